@@ -8,10 +8,12 @@
 #include "app/game.h"
 #include "board/board.h"
 #include "eval/eval.h"
+#include "search/budget.h"
 #include "search/search.h"
+#include "search/state.h"
 
 char GameFileName[TEXT_BUFFER_BYTES];
-int64_t TimePerMove = START_TIME_PER_MOVE;
+int64_t TimePerMove = START_BUDGET;
 int ForceMode = 0;
 
 namespace {
@@ -125,7 +127,7 @@ bool SideToMoveIsMated() {
 
 void EngineTurn(bool afterUserMove) {
     Move m = 0;
-    if (!ChooseMove(&m) || m == 0) {
+    if (!ChooseMove(PlayInput(TimePerMove), &m) || m == 0) {
         if (afterUserMove && SideToMoveIsMated()) printf("congratulations!\n");
         printf("the end\n");
         return;

@@ -1,10 +1,12 @@
 // Start-up, the command loop and the end of a run: the program directory and
 // data file paths, the second-instance marker, the console commands and their
-// state (force mode, time budget, game file name). Used by main and the search.
+// state (force mode, time budget, game file name). Used by main and the tools.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "search/search.h"
 
 constexpr int TEXT_BUFFER_BYTES = 1024;
 
@@ -13,8 +15,6 @@ constexpr const char *CONFIG_FILE_NAME = "tarnvik.cfg";
 constexpr const char *LEARN_FILE_NAME = "tarnvik.lrn";
 constexpr const char *BOOK_FILE_NAME = "tarnvik.bk";
 constexpr const char *GAME_FILE_NAME = "tarnvik_save_game.dat";
-
-constexpr int64_t START_TIME_PER_MOVE = 750;  // centiseconds
 
 extern char ProgramDir[TEXT_BUFFER_BYTES];
 extern char GameFileName[TEXT_BUFFER_BYTES];
@@ -28,6 +28,9 @@ void JoinText(char *out, size_t size, const char *first, const char *second = ""
 void SetProgramDir(const char *argv0);
 int CheckSecondInstance();
 int InitEngine();  // 0 when start-up must stop
+// A decision's input for play: this budget and the configured book and style
+// settings, seeded from the clock, deepening as far as the budget allows.
+SearchInput PlayInput(int64_t budget);
 
 // The steps of a run that main calls in order.
 void MakeConsoleUnbuffered();
@@ -37,10 +40,4 @@ void PrintPrompts();
 void EndRun();  // writes the learn file back unless that is suppressed
 
 void CommandLoop();
-int PlyToMoveNumber(int ply);       // 0 at ply 0, then a White move and its reply count one
 int CountLosingMoves(int lastPly);  // the resign rule, over the game record's scores
-
-// Budgets of the "st" and "time" commands. Each returns 0, leaving *budget
-// alone, when the text does not start with a number.
-int SecondsToCentiseconds(const char *text, int64_t *budget);
-int BudgetFromClock(const char *text, int gamePly, int64_t *budget);

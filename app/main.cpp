@@ -2,7 +2,7 @@
 // Any failure before the command loop ends the process with exit status 1.
 #include <cstdio>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/engine.h"
 #include "board/board.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/engine.h"
 #include "board/board.h"
 #include "book/book.h"
@@ -85,9 +85,18 @@ int CheckSecondInstance() {
 
 int InitEngine() {
     InitAttackTables();
-    if (!HashInit()) return 0;
+    if (!HashInit(GetConfigValue("hash size"))) return 0;
     BuildEvalTables();
     return 1;
+}
+
+SearchInput PlayInput(int64_t budget) {
+    SearchInput input = {};
+    input.budget = budget;
+    input.useBook = strcmp(GetConfigValue("book move"), "auto") == 0;
+    input.playStyle = GetConfigValue("play style");
+    input.lastIteration = LAST_ITERATION;
+    return input;
 }
 
 void MakeConsoleUnbuffered() {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/game.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 
 const char BOOK_SEPARATORS[] = " !?#,;\r\n";

@@ -14,8 +14,6 @@
 #include "search/search.h"
 #include "search/trans.h"
 
-int32_t NullMoveActive = 0;
-int32_t ReducedSearch = 0;
 
 int DrawScore() { return Pos.side == RootSide ? -DRAW_CONTEMPT : 0; }
 

@@ -1,6 +1,6 @@
 // Alpha-beta search below the root, quiescence search, and the draw and
 // remembered-score tests that the root search shares.
-// Owns NullMoveActive and ReducedSearch; called by PvSearch (search/root.cpp).
+// Works on NullMoveActive and ReducedSearch (search/state.h); called by PvSearch (search/root.cpp).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ constexpr int BOOK_DRAW_WINDOW = 16;    // a book position is worth between -16 
 // A node that would leave fewer free move-stack entries than this is scored statically;
 // no position has more moves, so a node never writes past the stack.
 constexpr int MOVE_STACK_RESERVE = 256;
-
-extern int32_t NullMoveActive;  // inside the subtree of a null move
-extern int32_t ReducedSearch;   // inside a reduced null-window search of a late move
 
 int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int afterNull, int onLine,
               int allowNull, Move hintMove);

@@ -6,13 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/engine.h"
-#include "search/search.h"
-
-int64_t ClockStart = 0;
-int64_t ClockNow = 0;
-uint64_t NodeCount = 0;
-int32_t StopFlag = 0;
+#include "search/state.h"
 
 int64_t ClockFromTime(int64_t seconds, int64_t milliseconds) {
     // Only the low 32 bits of the millisecond count are kept, so the reading
@@ -37,7 +31,7 @@ int TestClock() {
     // A clock that wrapped or was set back restarts the decision's time.
     if (now < ClockStart) ClockStart = now;
     ClockNow = now;
-    if (now - ClockStart >= StopThreshold(TimePerMove)) {
+    if (now - ClockStart >= StopThreshold(DecisionInput.budget)) {
         StopFlag = 1;
         return 1;
     }
@@ -80,5 +74,6 @@ void RecordBestLine(int score, Move move, int depth, const Move *line) {
     for (int i = 0; i < keep && line[i] != 0 && n < LAST_LINE_MOVES - 1; ++i) LastLine[n++] = line[i];
     LastLine[n] = 0;
     LastLineGameKey = Pos.startKey;
-    PrintSearchLine(depth, score, ClockNow - ClockStart, NodeCount, line);
+    SearchReport report = DecisionInput.report ? DecisionInput.report : PrintSearchLine;
+    report(depth, score, ClockNow - ClockStart, NodeCount, line);
 }

@@ -1,5 +1,5 @@
 // Search clock, node counter, stop flag and the search report line.
-// Owns ClockStart, ClockNow, NodeCount and StopFlag; the move decision resets them,
+// Works on ClockStart, ClockNow, NodeCount and StopFlag (search/state.h); the decision resets them,
 // every search node calls CheckTime, the root search calls RecordBestLine.
 #pragma once
 
@@ -16,10 +16,7 @@ constexpr int64_t STOP_PERCENT = 95;
 constexpr int REPORT_LINE_MOVES = 14;  // moves shown in one report line
 constexpr int LAST_LINE_KEPT = 10;     // moves of a new principal line kept for the next decision
 
-extern int64_t ClockStart;
-extern int64_t ClockNow;
-extern uint64_t NodeCount;
-extern int32_t StopFlag;
+#include "search/state.h"
 
 // Centiseconds of the wall clock, from a millisecond count that wraps at 2^32.
 int64_t ReadClock();

@@ -3,10 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
-#include "app/config.h"
-#include "app/engine.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
@@ -14,16 +11,7 @@
 #include "search/ordering.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/trans.h"
-
-Move BestMove = 0;
-int32_t BestScore = 0;
-int32_t BestDepth = 0;
-int32_t RootSide = White;
-int32_t IterationDepth = 0;
-int32_t QueensOnBoard = 0;
-Move LastLine[LAST_LINE_MOVES];
-uint64_t LastLineGameKey = 0;
+#include "search/state.h"
 
 constexpr int ROOT_SHUFFLE_KEYS = 20;
 constexpr int BOOK_CHANCE = 6;       // the book is consulted unless a draw mod 6 is 0
@@ -74,8 +62,8 @@ static Move ChooseBookMove(int rootMoves) {
 }
 
 // Step 11: the configured play style, or a report and the style in force.
-static void SetPlayStyle() {
-    const char *text = GetConfigValue("play style");
+static void SetPlayStyle(const char *text) {
+    if (text == nullptr) text = "";
     for (int style = AttackLow; style <= MinMax; ++style)
         if (std::strcmp(text, PlayStyleName[style]) == 0) {
             PlayStyle = style;
@@ -100,21 +88,9 @@ static void SeedExpectedLine() {
     if (n == Pos.gamePly && n < LAST_LINE_MOVES) InsertLine(&LastLine[n]);
 }
 
-int ChooseMoveWith(const DecisionSettings &settings, Move *out) {
+int ChooseMove(const SearchInput &input, Move *out) {
     // Steps 1 to 5: a fresh decision.
-    RandomSeed(settings.fixedSeed ? settings.seed : uint32_t(std::time(nullptr)));
-    ClockStart = ClockNow = ReadClock();
-    NodeCount = 0;
-    StopFlag = 0;
-    BuildEvalTables();
-    ClearTrans();
-    ClearKillers();
-    std::memset(RootLine, 0, sizeof RootLine);
-    ClearLineQueue();
-    RootSide = Pos.side;
-    BestMove = 0;
-    BestScore = 0;
-    BestDepth = 0;
+    ResetSearchState(input);
 
     // Step 6.
     searchPly = 0;
@@ -124,7 +100,7 @@ int ChooseMoveWith(const DecisionSettings &settings, Move *out) {
 
     // Steps 7 to 9.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
-    if (std::strcmp(GetConfigValue("book move"), "auto") == 0 && RandomDraw() % BOOK_CHANCE != 0) {
+    if (input.useBook && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
         if (chosen != 0) {
             BestMove = chosen;
@@ -135,11 +111,11 @@ int ChooseMoveWith(const DecisionSettings &settings, Move *out) {
 
     // Steps 10 to 12.
     QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
-    SetPlayStyle();
+    SetPlayStyle(input.playStyle);
     SeedExpectedLine();
 
     // Step 13: iterative deepening with a window that is widened only for mates.
-    int last = settings.lastIteration < LAST_ITERATION ? settings.lastIteration : LAST_ITERATION;
+    int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
         IterationDepth = d;
@@ -154,7 +130,7 @@ int ChooseMoveWith(const DecisionSettings &settings, Move *out) {
         if (d > STOP_TEST_DEPTH) {
             if (s > MATE_BOUND) break;
             if (s < -MATE_BOUND && d > LOSING_MATE_DEPTH) break;
-            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(TimePerMove)) break;
+            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(input.budget)) break;
         }
     }
 
@@ -163,9 +139,4 @@ int ChooseMoveWith(const DecisionSettings &settings, Move *out) {
     if (BestMove == 0) return 0;
     BookRecordResult(BestScore, BestDepth);
     return 1;
-}
-
-int ChooseMove(Move *out) {
-    const DecisionSettings play = {0, 0, LAST_ITERATION};
-    return ChooseMoveWith(play, out);
 }

@@ -6,11 +6,8 @@
 
 #include "search/alphabeta.h"
 #include "search/search.h"
+#include "search/state.h"
 
-Move Killer[KILLER_SLOTS];
-Move LineKiller[KILLER_SLOTS];
-int32_t HistoryTable[2][8][64];
-LineTreeRecord LineTree;
 
 // Brings move m to position next when it is among the moves not handed out yet.
 static inline int BringToFront(Move m, int next, int end) {

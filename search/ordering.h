@@ -1,5 +1,5 @@
 // Move ordering: the staged move picker and the memory it orders by.
-// Owns Killer, LineKiller, HistoryTable and LineTree; the searches drive NextMove,
+// Works on Killer, LineKiller, HistoryTable and LineTree (search/state.h); the searches drive NextMove,
 // the move decision ages the history and feeds principal lines into the tree.
 #pragma once
 
@@ -20,10 +20,6 @@ constexpr int HASH_MOVE_BONUS = 20000;
 constexpr int KILLER_BONUS = 1990;
 constexpr int LINE_KILLER_BONUS = 990;
 
-extern Move Killer[KILLER_SLOTS];
-extern Move LineKiller[KILLER_SLOTS];
-extern int32_t HistoryTable[2][8][64];  // side to move, piece (promoted piece), to-square
-
 // One move of a remembered line; siblings are the alternatives at the same node,
 // the most recently confirmed first.
 struct LineNode {
@@ -37,8 +33,8 @@ struct LineTreeRecord {
     int32_t count;
     LineNode *rootChild;
 };
-// A fixed global pool: its size is known, so it is never allocated and can never be missing.
-extern LineTreeRecord LineTree;
+// A fixed global pool (LineTree, search/state.h): its size is known, so it is
+// never allocated and can never be missing.
 
 struct MovePicker {
     int32_t stage;  // 0..7, 7 when exhausted

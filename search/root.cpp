@@ -11,14 +11,8 @@
 #include "search/search.h"
 #include "search/trans.h"
 
-Move RootLine[ROOT_LINE_MOVES];
-LineBlock *LineQueueHead = nullptr;
-static LineBlock *LineQueueTail = nullptr;
-
-// Line copies come from a fixed pool that the move decision empties after each
-// iteration, so the search itself never allocates.
-static LineBlock LineBlockPool[LINE_BLOCK_POOL];
-static int LineBlocksUsed = 0;
+// Line copies come from a fixed pool (search/state.h) that the move decision
+// empties after each iteration, so the search itself never allocates.
 
 LineBlock *CopyLine(const Move *line) {
     if (LineBlocksUsed >= LINE_BLOCK_POOL) return nullptr;

@@ -1,6 +1,6 @@
 // Root search and principal-line search (PvSearch), with the play-style
 // procedures of the upper tree and the queue of root lines.
-// Owns RootLine and LineQueue; called by the move decision once or twice per iteration.
+// Works on RootLine and the line queue (search/state.h); called by the move decision once or twice per iteration.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +15,11 @@ constexpr int LINE_BLOCK_POOL = 512;
 constexpr int STYLE_ZONE_MIN_DEPTH = 3;
 constexpr int STYLE_ZONE_MIN_PLIES = 5;
 
-extern Move RootLine[ROOT_LINE_MOVES];
-
 // A queued copy of a root line; the queue is first in, first out.
 struct LineBlock {
     Move moves[LINE_BLOCK_MOVES];
     LineBlock *next;
 };
-extern LineBlock *LineQueueHead;
 
 int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine, Move hintMove);
 

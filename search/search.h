@@ -1,6 +1,8 @@
-// Move decision and the search behind it; the transposition tables.
-// ChooseMove is called by the command loop; HashInit once at start-up.
-// This header also holds the score scale and the decision's globals that every search file reads.
+// The move decision and what a caller hands it. ChooseMove is called by a front
+// end (the command loop, the bench, the tests) with a SearchInput that carries
+// everything the search needs from outside: it reads no front-end state.
+// HashInit sizes the transposition tables once at start-up.
+// This header also holds the score scale that every search file reads.
 #pragma once
 
 #include <cstdint>
@@ -17,26 +19,24 @@ constexpr int FIRST_ITERATION = 2;
 constexpr int LAST_ITERATION = 90;
 constexpr int LAST_LINE_MOVES = 500;
 
-extern Move BestMove;
-extern int32_t BestScore;
-extern int32_t BestDepth;
+constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
-extern int32_t RootSide;        // side to move when the decision began
-extern int32_t IterationDepth;  // depth of the iteration under way
-extern int32_t QueensOnBoard;   // both sides had a queen at the root: null moves allowed
-// The game's moves followed by the principal line of the last root improvement,
-// zero-terminated, and the start key of the game it belongs to.
-extern Move LastLine[LAST_LINE_MOVES];
-extern uint64_t LastLineGameKey;
+// One report line of the search: a new best root line.
+using SearchReport = void (*)(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
 
-int HashInit();                // prints its messages; 0 when the tables cannot be made
-int ChooseMove(Move *out);     // 1 with a move, 0 when there is none
-
-// A decision with a fixed seed and a depth limit instead of the clock seed and
-// the full deepening; the bench and the tests use it so their results repeat.
-struct DecisionSettings {
-    int fixedSeed;     // 1: seed the generator with seed instead of the clock
+// Everything a move decision takes from its caller.
+struct SearchInput {
+    int64_t budget;         // centiseconds the decision may take
+    int useBook;            // 1: a book move may answer before the search
+    const char *playStyle;  // name of the configured play style
+    int fixedSeed;          // 1: seed the generator with seed instead of the clock
     uint32_t seed;
-    int lastIteration; // deepen at most to this depth (LAST_ITERATION for play)
+    int lastIteration;      // deepen at most to this depth (LAST_ITERATION for play)
+    SearchReport report;    // where report lines go; null: the console line
 };
-int ChooseMoveWith(const DecisionSettings &settings, Move *out);
+
+// The "hash size" setting's text; prints its messages; 0 when the tables cannot be made.
+int HashInit(const char *hashSizeText);
+// 1 with a move, 0 when there is none. The result stays in BestMove, BestScore
+// and NodeCount (search/state.h) for the caller to read.
+int ChooseMove(const SearchInput &input, Move *out);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/config.h"
 #include "search/search.h"
 
 TransEntry *TransTable[2] = {nullptr, nullptr};
@@ -39,9 +38,9 @@ void ClearTrans() {
         if (table) std::memset(static_cast<void *>(table), 0, size_t(TransEntries) * sizeof(TransEntry));
 }
 
-int HashInit() {
+int HashInit(const char *text) {
     std::printf("# hash table init: \n");
-    const char *text = GetConfigValue("hash size");
+    if (text == nullptr) text = "";
     int64_t n = LeadingInteger(text);
     if (n < HASH_SIZE_MIN || n > HASH_SIZE_MAX) {
         std::fprintf(stderr, "# error: \"hash size\"=%s   \n", text);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/engine.h"
 
 namespace {

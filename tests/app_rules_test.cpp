@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "search/budget.h"
 #include "app/game.h"
 #include "board/position.h"
 

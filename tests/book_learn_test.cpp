@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/game.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 
 namespace fs = std::filesystem;

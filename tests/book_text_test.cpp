@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "config/config.h"
 #include "app/engine.h"
 
 // Reads the text as a configuration file; lines read later take precedence.

@@ -11,15 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/engine.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/alphabeta.h"
 #include "search/clock.h"
 #include "search/search.h"
-#include "tests/engine_support.h"
+#include "tests/search_support.h"
 
 namespace {
 
@@ -31,23 +29,23 @@ std::string Text(Move m) {
 class Decision : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        InitEngineQuietly("hash size=32\nbook move=\"off\"\nplay style=\"attack mid\"\n");
+        InitSearchQuietly("32");
     }
     void SetUp() override {
         searchPly = 0;
-        TimePerMove = 300;
+        Input = TestInput(300);
         BookClear();
     }
-    void TearDown() override {
-        BookClear();
-        LoadConfig("book move=\"off\"\nplay style=\"attack mid\"\n");
-        TimePerMove = START_TIME_PER_MOVE;
-    }
+    void TearDown() override { BookClear(); }
+    // The input of the next decision; a test changes what it is about.
+    static inline SearchInput Input;
     // A decision with a fixed seed; its report lines are kept out of the test output.
     static int Decide(Move *out, int lastIteration = LAST_ITERATION, uint32_t seed = 7) {
-        const DecisionSettings settings = {1, seed, lastIteration};
+        SearchInput input = Input;
+        input.lastIteration = lastIteration;
+        input.seed = seed;
         ::testing::internal::CaptureStdout();
-        int found = ChooseMoveWith(settings, out);
+        int found = ChooseMove(input, out);
         ::testing::internal::GetCapturedStdout();
         return found;
     }
@@ -121,7 +119,7 @@ std::vector<EntryState> Snapshot() {
 }
 
 TEST_F(Decision, BookMovesScoreZeroLeaveTheTableAloneAndSkipBadReplies) {
-    LoadConfig("book move=\"auto\"\n");
+    Input.useBook = 1;
     ASSERT_EQ(SetStartPosition(), 1);
     AddBookReply("e2e4", 0);
     BookEntry *d4 = AddBookReply("d2d4", 0);
@@ -185,7 +183,7 @@ TEST_F(Decision, SearchedPositionIsLearntAndUpdatedInPlace) {
 TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
     ASSERT_EQ(SetStartPosition(), 1);
     PlayStyle = AttackMid;
-    LoadConfig("play style=\"fast\"\n");
+    Input.playStyle = "fast";
     Move m = 0;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
@@ -193,7 +191,7 @@ TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
               "# error: play style unknow \n#        use default play style - <attack mid> \n");
     EXPECT_EQ(PlayStyle, AttackMid);
 
-    LoadConfig("play style=\"norm\"\n");
+    Input.playStyle = "norm";
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -207,7 +205,7 @@ TEST_F(Decision, StoppedSearchStillPlaysALegalMoveAndRestoresEverything) {
     for (int64_t budget : {int64_t(0), int64_t(3), int64_t(-100)}) {
         ASSERT_EQ(ReadFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"), 1);
         Position before = Pos;
-        TimePerMove = budget;
+        Input.budget = budget;
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << budget;
         EXPECT_EQ(StopFlag, 1) << budget;

@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/engine.h"
-#include "app/game.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/alphabeta.h"
@@ -21,7 +19,7 @@
 #include "search/ordering.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "tests/engine_support.h"
+#include "tests/search_support.h"
 #include "search/trans.h"
 
 namespace {
@@ -29,7 +27,7 @@ namespace {
 class SearchParts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        InitEngineQuietly("hash size=32\nplay style=\"attack mid\"\n");
+        InitSearchQuietly("32");
     }
     void SetUp() override {
         searchPly = 0;
@@ -142,10 +140,11 @@ TEST_F(SearchParts, HashSizeGivesTableSizeAndReportsTrueByteCount) {
         {"32", "# hash table init: \n# get mem 3145728 byte(s) \n", "", 1},
     };
     for (const Case &c : cases) {
-        LoadConfig(std::string("hash size=") + c.value + "\n");
+        // The text as the configuration reader hands it over, line end included.
+        const std::string text = std::string(c.value) + "\n";
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        int ok = HashInit();
+        int ok = HashInit(text.c_str());
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out) << c.value;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.value;
         EXPECT_EQ(ok, c.ok) << c.value;
@@ -164,7 +163,7 @@ TEST_F(SearchParts, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     EXPECT_EQ(StopThreshold(-750), -712);
     EXPECT_EQ(StopThreshold(INT64_MAX), INT64_MAX / 100 * 95 + INT64_MAX % 100 * 95 / 100);
 
-    TimePerMove = 750;
+    DecisionInput.budget = 750;
     StopFlag = 0;
     ClockStart = ReadClock() - 713;
     EXPECT_EQ(TestClock(), 1);
@@ -177,7 +176,7 @@ TEST_F(SearchParts, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     EXPECT_EQ(ClockStart, ClockNow);
 
     // With no budget the first reading stops the search, but only at node 4096.
-    TimePerMove = 0;
+    DecisionInput.budget = 0;
     NodeCount = 0;
     StopFlag = 0;
     ClockStart = ReadClock();
@@ -187,7 +186,7 @@ TEST_F(SearchParts, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     EXPECT_EQ(CheckTime(), 1);
     EXPECT_EQ(CheckTime(), 1);
     StopFlag = 0;
-    TimePerMove = START_TIME_PER_MOVE;
+    DecisionInput.budget = START_BUDGET;
 }
 
 TEST_F(SearchParts, ClockKeepsCentisecondsOfA32BitMillisecondCount) {

@@ -11,11 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/config.h"
-#include "app/engine.h"
 #include "board/board.h"
-#include "search/clock.h"
+#include "eval/eval.h"
 #include "search/search.h"
+#include "search/state.h"
 
 constexpr int DEFAULT_DEPTH = 9;  // about ten seconds on a small machine
 constexpr int MAX_DEPTH = 30;
@@ -61,19 +60,10 @@ static const char *const BenchPositions[] = {
     "8/8/4kpp1/3p1b2/p6P/2B5/6P1/6K1 b - -",
 };
 
-// The engine reads its settings from a file; the bench writes its own so that
-// the results do not depend on the shipped configuration.
-static int LoadBenchConfig() {
-    char path[] = "/tmp/tarnvik-bench-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return 0;
-    static const char text[] = "hash size=40\nbook move=\"off\"\nplay style=\"attack mid\"\n";
-    int ok = write(fd, text, sizeof text - 1) == ssize_t(sizeof text - 1);
-    close(fd);
-    ok = ok && ReadConfig(path);
-    unlink(path);
-    return ok;
-}
+// The bench's own settings, so that the results do not depend on the shipped
+// configuration: hash size 40, no book, the "attack mid" style.
+static const char BENCH_HASH_SIZE[] = "40";
+static const char BENCH_PLAY_STYLE[] = "attack mid";
 
 int main(int argc, char **argv) {
     int depth = DEFAULT_DEPTH;
@@ -86,18 +76,15 @@ int main(int argc, char **argv) {
         }
         depth = int(value);
     }
-    if (!LoadBenchConfig()) {
-        std::fprintf(stderr, "bench: cannot write its configuration\n");
-        return 1;
-    }
     // The search report lines would drown the summary; they go to /dev/null.
     std::fflush(stdout);
     int console = dup(1);
     FILE *sink = std::fopen("/dev/null", "w");
     if (console < 0 || !sink) return 1;
     dup2(fileno(sink), 1);
-    if (!InitEngine()) return 1;
-    TimePerMove = BENCH_TIME_PER_MOVE;
+    InitAttackTables();
+    if (!HashInit(BENCH_HASH_SIZE)) return 1;
+    BuildEvalTables();
 
     uint64_t totalNodes = 0;
     double totalSeconds = 0;
@@ -108,10 +95,10 @@ int main(int argc, char **argv) {
             std::snprintf(lines[count++], sizeof lines[0], "refused FEN %s", fen);
             continue;
         }
-        const DecisionSettings settings = {1, BENCH_SEED, depth};
+        const SearchInput input = {BENCH_TIME_PER_MOVE, 0, BENCH_PLAY_STYLE, 1, BENCH_SEED, depth, nullptr};
         Move move = 0;
         auto start = std::chrono::steady_clock::now();
-        int found = ChooseMoveWith(settings, &move);
+        int found = ChooseMove(input, &move);
         std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         totalSeconds += spent.count();
         totalNodes += NodeCount;

@@ -2,7 +2,7 @@
 // skips runs of delimiters would split it: the first token is the key, the
 // second the value, the rest is ignored. Blanks and the line end are not
 // delimiters, so only a quoted value compares equal to a whole word.
-#include "app/config.h"
+#include "config/config.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // repeated, and gives every move left before the control an equal share.
 #include <cstdint>
 
-#include "app/engine.h"
+#include "search/budget.h"
 
 namespace {
 
