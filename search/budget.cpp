@@ -80,3 +80,11 @@ int BudgetFromClock(const char *text, int gamePly, int64_t *budget) {
     *budget = left / movesToGo;
     return 1;
 }
+
+// A plain share of the clock until the full rule is written.
+int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
+                   int64_t fixedTime) {
+    if (fixedTime > 0) return fixedTime;
+    int movesLeft = movesPerPeriod > 0 ? movesPerPeriod - movesPlayed % movesPerPeriod : MOVES_PER_CONTROL;
+    return clockLeft / movesLeft + increment;
+}

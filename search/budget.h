@@ -11,3 +11,11 @@ int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply co
 // alone, when the text does not start with a number.
 int SecondsToCentiseconds(const char *text, int64_t *budget);
 int BudgetFromClock(const char *text, int gamePly, int64_t *budget);
+
+// The budget of one move under a GUI's clock, shared by every front end:
+// clockLeft is what the engine's clock shows, increment what it gains per move,
+// movesPerPeriod the moves of a period (0: the rest of the game), movesPlayed
+// the moves the engine has made in the game so far, and fixedTime a fixed time
+// per move (0: none). All times in centiseconds.
+int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
+                   int64_t fixedTime);
