@@ -39,6 +39,9 @@ void BookRecordResult(int score, int depth);
 int BookLoad(const char *path);   // 0 only when the file cannot be opened
 int LearnLoad(const char *path);  // 1 when the whole file was read
 int LearnSave(const char *path);  // 1 when every record reached the file; else the old file stays
+// The learn file's bytes, read as LearnLoad reads them, in a buffer the caller
+// frees; null when the file cannot be read whole.
+uint8_t *LearnReadFile(const char *path, size_t *length);
 
 // Allocation and entry helpers shared by the book text reader and the learn file.
 constexpr int BOOK_ENTRY_HEADER = 28;         // bytes before the position text
