@@ -81,6 +81,12 @@ static BookEntry *FindCurrent(int bookOnly) {
 
 BookEntry *BookFind() { return FindCurrent(0); }
 
+BookEntry *BookFindSame(const BookEntry *like) {
+    for (BookEntry *e = BookTable[BucketOf(like->key)]; e; e = e->next)
+        if (e->key == like->key && e->side == like->side && strcmp(e->text, like->text) == 0) return e;
+    return nullptr;
+}
+
 void BookInsert(BookEntry *entry) {
     int bucket = BucketOf(entry->key);
     entry->next = BookTable[bucket];

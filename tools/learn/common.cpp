@@ -1,0 +1,94 @@
+// What the commands of tarnvik-learn share: messages, numbers from the command
+// line, reading learn files and writing the table back.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/learn/learntool.h"
+
+int Fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::fputs("tarnvik-learn: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    return 1;
+}
+
+int ParseNumber(const char *text, long low, long high, long *value) {
+    if (!text || !*text) return 0;
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < low || v > high) return 0;
+    *value = v;
+    return 1;
+}
+
+uint8_t *ReadLearnBytes(const char *path, size_t *length) {
+    errno = 0;
+    uint8_t *buffer = LearnReadFile(path, length);
+    if (buffer) return buffer;
+    // Only for the message: the reader itself decided on the opened file.
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+        Fail("cannot read %s: not a regular file", path);
+    else
+        Fail("cannot read %s: %s", path, errno ? std::strerror(errno) : "read failed");
+    return nullptr;
+}
+
+void ReportFault(const char *path, const RecordScanResult &scan) {
+    Fail("%s: bad record %ld at byte offset %zu: %s (%ld good records before it)", path,
+         scan.count + 1, scan.offset, RecordFaultText(scan.fault), scan.count);
+}
+
+uint8_t *ReadGoodLearnBytes(const char *path, size_t *length) {
+    uint8_t *buffer = ReadLearnBytes(path, length);
+    if (!buffer) return nullptr;
+    RecordScanResult scan;
+    if (RecordScan(buffer, *length, &scan)) return buffer;
+    ReportFault(path, scan);
+    Fail("the engine refuses %s; 'tarnvik-learn repair' saves its good records", path);
+    std::free(buffer);
+    return nullptr;
+}
+
+int KeepEntry(const BookEntry *entry) {
+    BookEntry *copy = BookAllocEntry(entry->size);
+    if (!copy) return Fail("out of memory"), 0;
+    std::memcpy(copy, entry, size_t(entry->size));
+    BookInsert(copy);
+    return 1;
+}
+
+namespace {
+
+void ReverseChains() {
+    for (BookEntry *&head : BookTable) {
+        BookEntry *reversed = nullptr;
+        while (head) {
+            BookEntry *next = head->next;
+            head->next = reversed;
+            reversed = head;
+            head = next;
+        }
+        head = reversed;
+    }
+}
+
+}  // namespace
+
+int WriteLearnFile(const char *path) {
+    ReverseChains();
+    int ok = LearnSave(path);
+    ReverseChains();
+    if (!ok) Fail("cannot write %s; it was left as it was", path);
+    return ok;
+}
