@@ -4,6 +4,7 @@
 // stats, and every command on an empty, a missing and a wrongly named file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,11 +350,12 @@ TEST_F(LearnTool, PruneDropsShallowLearntRecordsAndKeepsTheBook) {
 TEST_F(LearnTool, EveryCommandOnEmptyMissingAndWrongFiles) {
     const std::string empty = File("empty.lrn"), out = File("out.lrn");
     WriteBytes(empty, {});
+    ASSERT_EQ(mkfifo(File("fifo.lrn").c_str(), 0600), 0);
     const std::vector<std::vector<std::string>> commands = {
         {"stats", "IN"}, {"show", "IN"}, {"check", "IN"}, {"repair", "IN", "OUT"},
         {"merge", "OUT", "IN"}, {"prune", "IN", "OUT"},
     };
-    for (const char *in : {"empty.lrn", "missing.lrn", "."}) {
+    for (const char *in : {"empty.lrn", "missing.lrn", ".", "fifo.lrn"}) {
         const bool readable = std::string(in) == "empty.lrn";
         for (auto args : commands) {
             for (std::string &a : args) a = a == "IN" ? File(in) : a == "OUT" ? out : a;

@@ -31,17 +31,19 @@ int ParseNumber(const char *text, long low, long high, long *value) {
     return 1;
 }
 
-uint8_t *ReadLearnBytes(const char *path, size_t *length) {
-    errno = 0;
-    uint8_t *buffer = LearnReadFile(path, length);
-    if (buffer) return buffer;
-    // Only for the message: the reader itself decided on the opened file.
+int RefuseSpecialFile(const char *path) {
     struct stat status;
     if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
-        Fail("cannot read %s: not a regular file", path);
-    else
-        Fail("cannot read %s: %s", path, errno ? std::strerror(errno) : "read failed");
-    return nullptr;
+        return Fail("cannot read %s: not a regular file", path);
+    return 0;
+}
+
+uint8_t *ReadLearnBytes(const char *path, size_t *length) {
+    if (RefuseSpecialFile(path)) return nullptr;
+    errno = 0;
+    uint8_t *buffer = LearnReadFile(path, length);
+    if (!buffer) Fail("cannot read %s: %s", path, errno ? std::strerror(errno) : "read failed");
+    return buffer;
 }
 
 void ReportFault(const char *path, const RecordScanResult &scan) {

@@ -61,6 +61,7 @@ int CommandStats(int argc, char **argv) {
     const char *path = argv[0];
     struct stat status;
     if (stat(path, &status) != 0) return Fail("cannot read %s: %s", path, std::strerror(errno));
+    if (RefuseSpecialFile(path)) return 1;
 
     double start = Seconds();
     int loaded = LearnLoad(path);
