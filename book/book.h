@@ -31,9 +31,9 @@ extern BookEntry *BookTable[BOOK_BUCKETS];
 
 void BookClear();
 BookEntry *BookFind();
-// The first entry that is the same position as `like` by BookFind's rule (key,
-// side and text), for tables filled from files rather than from the board.
-BookEntry *BookFindSame(const BookEntry *like);
+// 1 when two entries are the same position by BookFind's rule (key, side and
+// text), for tables filled from files rather than from the board.
+int BookSamePosition(const BookEntry *a, const BookEntry *b);
 void BookInsert(BookEntry *entry);
 BookEntry *BookNewEntry();
 int BookProbe(int first, int last, BookEntry **entries, Move *moves, int *count);

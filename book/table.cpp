@@ -81,10 +81,8 @@ static BookEntry *FindCurrent(int bookOnly) {
 
 BookEntry *BookFind() { return FindCurrent(0); }
 
-BookEntry *BookFindSame(const BookEntry *like) {
-    for (BookEntry *e = BookTable[BucketOf(like->key)]; e; e = e->next)
-        if (e->key == like->key && e->side == like->side && strcmp(e->text, like->text) == 0) return e;
-    return nullptr;
+int BookSamePosition(const BookEntry *a, const BookEntry *b) {
+    return a->key == b->key && a->side == b->side && strcmp(a->text, b->text) == 0;
 }
 
 void BookInsert(BookEntry *entry) {

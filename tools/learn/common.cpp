@@ -62,12 +62,12 @@ uint8_t *ReadGoodLearnBytes(const char *path, size_t *length) {
     return nullptr;
 }
 
-int KeepEntry(const BookEntry *entry) {
+BookEntry *KeepEntry(const BookEntry *entry) {
     BookEntry *copy = BookAllocEntry(entry->size);
-    if (!copy) return Fail("out of memory"), 0;
+    if (!copy) return Fail("out of memory"), nullptr;
     std::memcpy(copy, entry, size_t(entry->size));
     BookInsert(copy);
-    return 1;
+    return copy;
 }
 
 namespace {

@@ -43,8 +43,8 @@ struct ScratchRecord {
     BookEntry *entry() { return reinterpret_cast<BookEntry *>(bytes); }
 };
 // A copy of the entry in the book table's memory, linked in front of its chain
-// as the engine's loader links it; 0 without memory (after saying so).
-int KeepEntry(const BookEntry *entry);
+// as the engine's loader links it; null without memory (after saying so).
+BookEntry *KeepEntry(const BookEntry *entry);
 // Writes the table as a learn file, each chain in the order its records were
 // read (the loader links in front, so the chains are turned back first); 1 on
 // success, else the file at `path` is left as it was and the failure is said.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/learn/learntool.h"
 
@@ -11,13 +12,47 @@ namespace {
 
 ScratchRecord Scratch;
 
+// The merged positions by key, open addressing: finding a position costs a
+// probe or two, where a walk along the book table's chain would pass dozens of
+// entries (a cache miss each) once the files hold millions of records.
+std::vector<BookEntry *> Index(size_t(1) << 16);
+size_t IndexUsed = 0;
+
+size_t IndexSlot(uint64_t key) {
+    return size_t((key * 0x9E3779B97F4A7C15u) >> 24) & (Index.size() - 1);
+}
+
+BookEntry *IndexFind(const BookEntry *like) {
+    for (size_t i = IndexSlot(like->key); Index[i]; i = (i + 1) & (Index.size() - 1))
+        if (BookSamePosition(Index[i], like)) return Index[i];
+    return nullptr;
+}
+
+void IndexAdd(BookEntry *entry) {
+    if (2 * (IndexUsed + 1) > Index.size()) {
+        std::vector<BookEntry *> old(Index.size() * 2, nullptr);
+        old.swap(Index);
+        IndexUsed = 0;
+        for (BookEntry *e : old)
+            if (e) IndexAdd(e);
+    }
+    size_t i = IndexSlot(entry->key);
+    while (Index[i]) i = (i + 1) & (Index.size() - 1);
+    Index[i] = entry;
+    IndexUsed++;
+}
+
 // Takes one record into the table. Of two records of the same position the one
 // searched deeper wins, and on equal depth the one read later; the book flag
 // survives either way, since the book choice only offers book positions and
 // losing the flag would take a move out of the book.
 int MergeRecord(const BookEntry *record) {
-    BookEntry *known = BookFindSame(record);
-    if (!known) return KeepEntry(record);
+    BookEntry *known = IndexFind(record);
+    if (!known) {
+        BookEntry *kept = KeepEntry(record);
+        if (kept) IndexAdd(kept);
+        return kept != nullptr;
+    }
     if (record->depth >= known->depth) {
         known->score = record->score;
         known->depth = record->depth;
@@ -83,7 +118,7 @@ int CommandPrune(int argc, char **argv) {
         RecordDecodeInto(buffer + at, size, record);
         at += size_t(size);
         if ((keepBook && record->book) || record->depth >= minDepth) {
-            ok = KeepEntry(record);
+            ok = KeepEntry(record) != nullptr;
             kept++;
         } else {
             dropped++;
