@@ -4,6 +4,7 @@
 // stats, and every command on an empty, a missing and a wrongly named file.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,27 @@ class LearnTool : public ::testing::Test {
                 std::string(err.begin(), err.end())};
     }
 
+    // Runs the engine in `dir` on the given input, in a network namespace of its
+    // own so that no engine elsewhere on the machine counts as a second copy;
+    // its standard error.
+    std::string RunEngine(const std::string &input) const {
+        WriteBytes(File("stdin.txt"), Bytes(input.begin(), input.end()));
+        pid_t child = fork();
+        if (child == 0) {
+            if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
+            if (chdir(dir.c_str()) != 0 || !freopen("stdin.txt", "rb", stdin) ||
+                !freopen("stdout.txt", "wb", stdout) || !freopen("stderr.txt", "wb", stderr))
+                _exit(101);
+            execl("./tarnvik", "./tarnvik", static_cast<char *>(nullptr));
+            _exit(102);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        Bytes err = ReadBytes(File("stderr.txt"));
+        return std::string(err.begin(), err.end());
+    }
+
     // A learn file written by the engine's save, one record per row.
     void WriteLearn(const std::string &path, const std::vector<Learnt> &rows) {
         BookClear();
@@ -160,6 +182,32 @@ TEST_F(LearnTool, UnchangedFilesComeBackByteIdentical) {
     Result check = Tool({"check", in});
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, in + ": good, 12 records, " + std::to_string(original.size()) + " bytes\n");
+}
+
+// The engine itself learns and writes its file; the tool passes it through
+// unchanged, and the engine takes the tool's file as its own at the next start.
+TEST_F(LearnTool, TheEngineLoadsWhatTheToolWrites) {
+    fs::copy_file(TARNVIK_EXE, File("tarnvik"));
+    fs::copy_file(TARNVIK_DATA_DIR "/tarnvik.cfg", File("tarnvik.cfg"));
+    WriteBytes(File("tarnvik.bk"), Bytes{'e', '2', 'e', '4', ' ', 'e', '7', 'e', '5', '\n'});
+    RunEngine(std::string("new\nst 0.1\nsetboard ") + FEN_B + "\ngo\nsetboard " + FEN_E + "\ngo\nquit\n");
+    const std::string learn = File("tarnvik.lrn"), copy = File("engine.lrn");
+    ASSERT_TRUE(fs::exists(learn));
+    fs::copy_file(learn, copy);
+    const Bytes written = ReadBytes(learn);
+
+    Result stats = Tool({"stats", learn});
+    EXPECT_NE(stats.out.find("book positions  2 (searched 0)\nlearnt          2\n"), std::string::npos)
+        << stats.out;
+    for (const std::vector<std::string> &command : std::vector<std::vector<std::string>>{
+             {"merge", learn, copy, copy}, {"prune", copy, learn}, {"repair", copy, learn}}) {
+        Result r = Tool(command);
+        ASSERT_EQ(r.status, 0) << command[0] << ": " << r.err;
+        EXPECT_EQ(ReadBytes(learn), written) << command[0];
+    }
+    std::string err = RunEngine("quit\n");
+    EXPECT_EQ(err.find("learn file notfound"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(learn), written);  // nothing learnt, nothing changed
 }
 
 TEST_F(LearnTool, StatsCountsWhatWasLearnt) {
