@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "tests/board_support.h"
