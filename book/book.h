@@ -31,6 +31,9 @@ extern BookEntry *BookTable[BOOK_BUCKETS];
 
 void BookClear();
 BookEntry *BookFind();
+// 1 when two entries are the same position by BookFind's rule (key, side and
+// text), for tables filled from files rather than from the board.
+int BookSamePosition(const BookEntry *a, const BookEntry *b);
 void BookInsert(BookEntry *entry);
 BookEntry *BookNewEntry();
 int BookProbe(int first, int last, BookEntry **entries, Move *moves, int *count);
@@ -39,6 +42,9 @@ void BookRecordResult(int score, int depth);
 int BookLoad(const char *path);   // 0 only when the file cannot be opened
 int LearnLoad(const char *path);  // 1 when the whole file was read
 int LearnSave(const char *path);  // 1 when every record reached the file; else the old file stays
+// The learn file's bytes, read as LearnLoad reads them, in a buffer the caller
+// frees; null when the file cannot be read whole.
+uint8_t *LearnReadFile(const char *path, size_t *length);
 
 // Allocation and entry helpers shared by the book text reader and the learn file.
 constexpr int BOOK_ENTRY_HEADER = 28;         // bytes before the position text

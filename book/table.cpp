@@ -81,6 +81,10 @@ static BookEntry *FindCurrent(int bookOnly) {
 
 BookEntry *BookFind() { return FindCurrent(0); }
 
+int BookSamePosition(const BookEntry *a, const BookEntry *b) {
+    return a->key == b->key && a->side == b->side && strcmp(a->text, b->text) == 0;
+}
+
 void BookInsert(BookEntry *entry) {
     int bucket = BucketOf(entry->key);
     entry->next = BookTable[bucket];

@@ -1,0 +1,96 @@
+// What the commands of tarnvik-learn share: messages, numbers from the command
+// line, reading learn files and writing the table back.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/learn/learntool.h"
+
+int Fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::fputs("tarnvik-learn: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    return 1;
+}
+
+int ParseNumber(const char *text, long low, long high, long *value) {
+    if (!text || !*text) return 0;
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno || *end || v < low || v > high) return 0;
+    *value = v;
+    return 1;
+}
+
+int RefuseSpecialFile(const char *path) {
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+        return Fail("cannot read %s: not a regular file", path);
+    return 0;
+}
+
+uint8_t *ReadLearnBytes(const char *path, size_t *length) {
+    if (RefuseSpecialFile(path)) return nullptr;
+    errno = 0;
+    uint8_t *buffer = LearnReadFile(path, length);
+    if (!buffer) Fail("cannot read %s: %s", path, errno ? std::strerror(errno) : "read failed");
+    return buffer;
+}
+
+void ReportFault(const char *path, const RecordScanResult &scan) {
+    Fail("%s: bad record %ld at byte offset %zu: %s (%ld good records before it)", path,
+         scan.count + 1, scan.offset, RecordFaultText(scan.fault), scan.count);
+}
+
+uint8_t *ReadGoodLearnBytes(const char *path, size_t *length) {
+    uint8_t *buffer = ReadLearnBytes(path, length);
+    if (!buffer) return nullptr;
+    RecordScanResult scan;
+    if (RecordScan(buffer, *length, &scan)) return buffer;
+    ReportFault(path, scan);
+    Fail("the engine refuses %s; 'tarnvik-learn repair' saves its good records", path);
+    std::free(buffer);
+    return nullptr;
+}
+
+BookEntry *KeepEntry(const BookEntry *entry) {
+    BookEntry *copy = BookAllocEntry(entry->size);
+    if (!copy) return Fail("out of memory"), nullptr;
+    std::memcpy(copy, entry, size_t(entry->size));
+    BookInsert(copy);
+    return copy;
+}
+
+namespace {
+
+void ReverseChains() {
+    for (BookEntry *&head : BookTable) {
+        BookEntry *reversed = nullptr;
+        while (head) {
+            BookEntry *next = head->next;
+            head->next = reversed;
+            reversed = head;
+            head = next;
+        }
+        head = reversed;
+    }
+}
+
+}  // namespace
+
+int WriteLearnFile(const char *path) {
+    ReverseChains();
+    int ok = LearnSave(path);
+    ReverseChains();
+    if (!ok) Fail("cannot write %s; it was left as it was", path);
+    return ok;
+}

@@ -1,0 +1,122 @@
+// show: one line per record, filtered and sorted, or the one record of a
+// position found by the engine's own lookup.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board/board.h"
+#include "tools/learn/learntool.h"
+
+namespace {
+
+struct ShowOptions {
+    const char *fen = nullptr;
+    int book = 0, learnt = 0;
+    long minDepth = INT8_MIN;
+    const char *sort = nullptr;
+    long limit = -1;
+};
+
+int ParseShowOptions(int argc, char **argv, ShowOptions *o) {
+    for (int i = 1; i < argc; i++) {
+        const char *option = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(option, "--book") == 0) {
+            o->book = 1;
+            continue;
+        }
+        if (std::strcmp(option, "--learnt") == 0) {
+            o->learnt = 1;
+            continue;
+        }
+        if (!value) return Fail("show: unknown or incomplete option '%s' (try --help)", option), 0;
+        i++;
+        if (std::strcmp(option, "--fen") == 0) {
+            o->fen = value;
+        } else if (std::strcmp(option, "--min-depth") == 0) {
+            if (!ParseNumber(value, INT8_MIN, INT8_MAX, &o->minDepth))
+                return Fail("--min-depth takes a depth from %d to %d, not '%s'", INT8_MIN, INT8_MAX, value), 0;
+        } else if (std::strcmp(option, "--sort") == 0) {
+            if (std::strcmp(value, "score") != 0 && std::strcmp(value, "depth") != 0)
+                return Fail("--sort takes score or depth, not '%s'", value), 0;
+            o->sort = value;
+        } else if (std::strcmp(option, "--limit") == 0) {
+            if (!ParseNumber(value, 0, 1L << 40, &o->limit))
+                return Fail("--limit takes a count, not '%s'", value), 0;
+        } else {
+            return Fail("show: unknown option '%s' (try --help)", option), 0;
+        }
+    }
+    return 1;
+}
+
+// Text from the file goes to a terminal: anything but printable ASCII is shown as '?'.
+void PrintRecord(const BookEntry *e) {
+    char text[BOOK_RECORD_MAX];
+    size_t n = 0;
+    for (const char *c = e->text; *c && n + 1 < sizeof text; c++)
+        text[n++] = (*c >= 0x20 && *c < 0x7F) ? *c : '?';
+    text[n] = 0;
+    // Scores are kept from the side to move's view, in thousandths of a pawn.
+    long white = e->side == Black ? -long(e->score) : long(e->score);
+    std::printf("%s  %s  depth %d  score %+.3f  %s\n", text, e->side == Black ? "black" : "white",
+                e->depth, double(white) / PieceValue[Pawn], e->book ? "book" : "learnt");
+}
+
+int Selected(const BookEntry *e, const ShowOptions &o) {
+    if (o.book != o.learnt && (e->book != 0) != (o.book != 0)) return 0;
+    return e->depth >= o.minDepth;
+}
+
+// The stored score is the side to move's; the side that moved into the position
+// sees its negation, so the highest stored score is the worst move into it.
+void SortRecords(std::vector<const BookEntry *> *records, const char *sort) {
+    if (!sort) return;
+    if (std::strcmp(sort, "score") == 0)
+        std::stable_sort(records->begin(), records->end(),
+                         [](const BookEntry *a, const BookEntry *b) { return a->score > b->score; });
+    else
+        std::stable_sort(records->begin(), records->end(),
+                         [](const BookEntry *a, const BookEntry *b) { return a->depth > b->depth; });
+}
+
+int ShowPosition(const ShowOptions &o, const char *path) {
+    InitAttackTables();
+    FillPieceKeys();
+    if (!ReadFen(o.fen)) return Fail("not a position: '%s'", o.fen);
+    const BookEntry *e = BookFind();
+    if (!e) return Fail("the position is not in %s", path);
+    PrintRecord(e);
+    return 0;
+}
+
+}  // namespace
+
+int CommandShow(int argc, char **argv) {
+    ShowOptions options;
+    if (argc < 1) return Fail("show takes a FILE (try --help)");
+    if (!ParseShowOptions(argc, argv, &options)) return 1;
+    size_t length = 0;
+    uint8_t *buffer = ReadGoodLearnBytes(argv[0], &length);
+    if (!buffer) return 1;
+
+    std::vector<const BookEntry *> records;
+    for (size_t at = 0; at < length;) {
+        int size = RecordSizeField(buffer + at);
+        BookEntry *entry = RecordDecode(buffer + at, size);
+        if (!entry) return std::free(buffer), Fail("out of memory");
+        BookInsert(entry);
+        if (Selected(entry, options)) records.push_back(entry);
+        at += size_t(size);
+    }
+    std::free(buffer);
+    if (options.fen) return ShowPosition(options, argv[0]);
+
+    SortRecords(&records, options.sort);
+    size_t shown = options.limit < 0 ? records.size() : std::min(records.size(), size_t(options.limit));
+    for (size_t i = 0; i < shown; i++) PrintRecord(records[i]);
+    return 0;
+}
