@@ -71,7 +71,7 @@ int KingSafety(int side) {
     int ks = 0, flight = 0, shield = 0;
     bool ownPawnNear = false;
 
-    // Step 1. The ring around the king: attacked squares, free flight squares and
+    // The ring around the king: attacked squares, free flight squares and
     // the pawn shield in front.
     const SquareSet &ring = KingRing[king];
     for (int i = 0; i < ring.count; i++) {
@@ -93,17 +93,17 @@ int KingSafety(int side) {
     if (!ownPawnNear) ks -= 4;
     if (shield == 0) ks -= 8;
 
-    // Step 2. No own pawn on the king's file: the file may open.
+    // No own pawn on the king's file: the file may open.
     if (Pos.pawnsOnFile[side][kingFile] == 0) ks -= 4;
 
-    // Step 3. In check with nowhere to go.
+    // In check with no free flight square: the king is close to being mated.
     if (enemyMap[king] != 0 && flight == 0) ks -= 10;
 
-    // Step 4. An enemy pawn already bears on the square in front of the king.
+    // An enemy pawn already bears on the square in front of the king.
     const int front = king + (side == White ? -8 : 8);
     if (enemyCount[Pawn] > 0 && front >= 0 && front < 64 && (enemyMap[front] & PAWN_ATTACK)) ks -= 4;
 
-    // Step 5. Enemy lines and knight jumps that reach the king.
+    // Enemy lines and knight jumps that reach the king.
     int lines = 0;
     if (enemyCount[Bishop] + enemyCount[Queen] > 0)
         lines += CountLineAttacks(side, king, FIRST_DIAGONAL, BISHOP_ATTACK | QUEEN_ATTACK);
@@ -124,7 +124,7 @@ int KingSafety(int side) {
     }
     ks -= LinePenalty(lines);
 
-    // Step 6. Castling: a castled king is rewarded; an uncastled one pays for the
+    // Castling: a castled king is rewarded; an uncastled one pays for the
     // options it has lost while the enemy queen is on the board.
     if (Pos.castled[side] > 0) {
         const int bonus = kingFile <= 4 ? 6 : 8;

@@ -74,8 +74,8 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
     const int ply = searchPly;
     int singleReply = 0;
 
-    // Step 1. In check: only legal replies count, and a node in check is never
-    // a quiescence node.
+    // In check only legal replies count; a node in check is never a quiescence
+    // node, since stand pat would ignore the threat.
     if (inCheck) {
         if (!GenerateLegalMoves()) return KING_CAPTURE_SCORE - ply;
         int count = MoveStack.first[ply + 1] - MoveStack.first[ply];
@@ -83,23 +83,22 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
         if (count == 1) singleReply = 1;
         if (depth < 1) depth = 1;
     }
-    // Step 2. Depth cap: lines far longer than the iteration go to quiescence.
+    // Lines far longer than the iteration (chains of extensions) go to quiescence.
     if (!inCheck && ply > 3 * IterationDepth) depth = 0;
-    // Step 3. Quiescence.
     if (depth <= 0) return Quiesce(alpha, beta);
-    // Step 4. Clock.
+    // Every node counts towards the clock; a stopped search unwinds with 0.
     if (CheckTime()) return 0;
-    // Step 5. Ply cap.
+    // Past the deepest ply the line buffers hold, the static score stands.
     if (ply > MAX_SEARCH_PLY) return Evaluate(alpha, beta);
-    // Step 6. Repetition and no-progress draws.
+    // A repetition or a long run of reversible moves is a draw.
     if (RepetitionDraw()) return DrawScore();
-    // Step 7. Scores remembered from earlier decisions; not below a null move,
-    // where the position cannot arise in a game.
+    // Scores remembered from earlier decisions; not below a null move, where the
+    // position cannot arise in a game.
     if (ply >= 5 && !NullMoveActive) {
         int remembered;
         if (ProbeBookScore(alpha, beta, depth, &remembered)) return remembered;
     }
-    // Step 8. Transposition table; no cut-offs on remembered lines, which must
+    // Transposition table; no cut-offs on remembered lines, which must
     // be searched to rebuild the principal line.
     TransProbe probe = ProbeTrans(depth, alpha, beta, !onLine);
     if (probe.cut) return probe.score;
@@ -107,7 +106,7 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
     Move localLine[LINE_BUFFER_MOVES];
     int mateThreat = 0;
 
-    // Step 9. Null move: a side that can pass and still reach beta is doing well
+    // Null move: a side that can pass and still reach beta is doing well
     // enough. Never in check (passing would be illegal), never twice in a row,
     // and only while both queens are on, where zugzwang is rare.
     if (allowNull && QueensOnBoard && !afterNull && !inCheck) {
@@ -128,13 +127,13 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
         }
     }
 
-    // Step 10. Move generation (in check the legal list of step 1 stands).
+    // Move generation; in check the legal list made above stands.
     if (!inCheck) {
         if (!GenerateMoves()) return KING_CAPTURE_SCORE - ply;
         if (MoveStack.first[ply + 1] == MoveStack.first[ply]) return 0;
     }
 
-    // Step 11. Move loop.
+    // The move loop, in the picker's order.
     MovePicker picker = NewMovePicker(onLine, probe.move, hintMove);
     Move m;
     if (!NextMove(picker, &m)) return inCheck ? ply - MATE_SCORE : 0;
@@ -143,11 +142,11 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
     int legal = 0;
     Move bestMove = 0;
     do {
-        // 11.1 Legality: pseudo-legal moves are tried and taken back when they
+        // Pseudo-legal moves are tried and taken back when they
         // leave the king attacked.
         if (!MakeLegalMove(m, inCheck)) continue;
         ++legal;
-        // 11.2 and 11.3 Extensions: one ply at most, for a check, a pawn on the
+        // Extensions: one ply at most, for a check, a pawn on the
         // seventh, a mate threat or a forced reply.
         int givesCheck = InCheck();
         int pawnSeventh = PawnToSeventh(m, mover);
@@ -155,7 +154,7 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
         int newDepth = depth - 1 + (extend ? 1 : 0);
         int fromLine = picker.fromLine;
         int score;
-        // 11.4 Late-move reduction: after the first moves, a quiet move is first
+        // Late-move reduction: after the first moves, a quiet move is first
         // searched one ply shallower with a null window and searched fully only
         // when it beats alpha.
         localLine[ply + 1] = 0;
@@ -173,11 +172,12 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
                 score = -AlphaBeta(-beta, -alpha, newDepth, givesCheck, localLine, 0, fromLine, 1, 0);
             }
         }
-        // 11.5 and 11.6: take the move back; a stopped search's scores mean nothing.
+        // A stopped search's scores mean nothing.
         UnmakeMove(m);
         if (StopFlag) return 0;
         if (score <= alpha) continue;
-        // 11.8 Improvement.
+        // A new best move: it becomes a killer (unless it merely recaptures), and
+        // below beta its line is kept.
         bestMove = m;
         alpha = score;
         if (MoveTo(m) != prevTo) Killer[ply] = m;
@@ -186,7 +186,8 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
         LineKiller[ply] = m;
     } while (NextMove(picker, &m));
 
-    // Step 12. End of node.
+    // No legal move: mate or stalemate. Otherwise the result is stored and the
+    // best move credited in the history.
     if (legal == 0) return inCheck ? ply - MATE_SCORE : 0;
     int bound = bestMove == 0 ? UpperBound : alpha >= beta ? LowerBound : Exact;
     StoreTrans(bound, alpha, depth, bestMove);

@@ -23,7 +23,7 @@ constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
 constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
 
-// Step 8: random keys give the root moves a fresh order at every decision, so
+// Random keys give the root moves a fresh order at every decision, so
 // the engine does not always play the same move among equals. The tree's root
 // list ends up in the reverse of the sorted order.
 static void ShuffleRootMoves(int first, int end) {
@@ -39,7 +39,7 @@ static void ShuffleRootMoves(int first, int end) {
     }
 }
 
-// Step 9: a book move weighted by what was learnt about the position it leads
+// A book move weighted by what was learnt about the position it leads
 // to; 0 when no candidate passes the threshold.
 static Move ChooseBookMove(int rootMoves) {
     static BookEntry *entries[MAX_ROOT_MOVES];
@@ -61,7 +61,7 @@ static Move ChooseBookMove(int rootMoves) {
     return chosen;
 }
 
-// Step 11: the configured play style, or a report and the style in force.
+// The configured play style, or a report and the style in force.
 static void SetPlayStyle(const char *text) {
     if (text == nullptr) text = "";
     for (int style = AttackLow; style <= MinMax; ++style)
@@ -74,7 +74,7 @@ static void SetPlayStyle(const char *text) {
                  PlayStyleName[PlayStyle >= AttackLow && PlayStyle <= MinMax ? PlayStyle : AttackMid]);
 }
 
-// Step 12: the line the previous search expected goes first into the tree when
+// The line the previous search expected goes first into the tree when
 // the game has followed it; the history is aged, or cleared for another game.
 static void SeedExpectedLine() {
     Pos.moveHistory[Pos.gamePly] = 0;
@@ -89,16 +89,17 @@ static void SeedExpectedLine() {
 }
 
 int ChooseMove(const SearchInput &input, Move *out) {
-    // Steps 1 to 5: a fresh decision.
+    // 1. A fresh decision: the caller's input, the seed, the clock and cleared tables.
     ResetSearchState(input);
 
-    // Step 6.
+    // 2. The root's legal moves; without one there is nothing to decide.
     searchPly = 0;
     GenerateLegalMoves();
     const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
     if (rootMoves <= 0) return 0;
 
-    // Steps 7 to 9.
+    // 3. A fresh root order, then perhaps a book move, which ends the decision
+    //    before any search.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
     if (input.useBook && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
@@ -109,12 +110,13 @@ int ChooseMove(const SearchInput &input, Move *out) {
         }
     }
 
-    // Steps 10 to 12.
+    // 4. The search's set-up: null moves only with both queens on, the play
+    //    style, and the line the previous search expected.
     QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
     SetPlayStyle(input.playStyle);
     SeedExpectedLine();
 
-    // Step 13: iterative deepening with a window that is widened only for mates.
+    // 5. Iterative deepening with a window that is widened only for mates.
     int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
@@ -134,7 +136,7 @@ int ChooseMove(const SearchInput &input, Move *out) {
         }
     }
 
-    // Steps 14 and 15: the move, and what was learnt about the position.
+    // 6. The move, and what was learnt about the position for the learn file.
     *out = BestMove;
     if (BestMove == 0) return 0;
     BookRecordResult(BestScore, BestDepth);

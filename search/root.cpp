@@ -108,7 +108,8 @@ int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine
     const int ply = searchPly;
     int singleReply = 0;
 
-    // Step 1. In check; the root keeps the legal list the move decision made.
+    // In check only legal replies count; the root keeps the legal list the move
+    // decision made.
     if (inCheck) {
         if (ply >= 1) {
             if (!GenerateLegalMoves()) return KING_CAPTURE_SCORE - ply;
@@ -118,31 +119,31 @@ int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine
         }
         if (depth < 1) depth = 1;
     }
-    // Steps 2 to 5: depth cap, quiescence, clock, ply cap.
+    // As in AlphaBeta: overlong lines go to quiescence, the clock is counted,
+    // and past the deepest ply the static score stands.
     if (!inCheck && ply > 3 * IterationDepth) depth = 0;
     if (depth <= 0) return Quiesce(alpha, beta);
     if (CheckTime()) return 0;
     if (ply > MAX_SEARCH_PLY) return Evaluate(alpha, beta);
-    // Step 6. Draws and remembered scores, below the root only.
+    // Draws and remembered scores, below the root only: the root must produce a move.
     if (ply >= 1) {
         if (RepetitionDraw()) return DrawScore();
         int remembered;
         if (ply >= 5 && ProbeBookScore(alpha, beta, depth, &remembered)) return remembered;
     }
-    // Step 7. The table only suggests a move here: principal-line nodes are
+    // The table only suggests a move here: principal-line nodes are
     // always searched so that the line is rebuilt.
     TransProbe probe = ProbeTrans(depth, alpha, beta, 0);
-    // Step 8. Move generation below the root.
+    // Move generation below the root; the root's list was made by the decision.
     if (ply >= 1 && !inCheck) {
         if (!GenerateMoves()) return KING_CAPTURE_SCORE - ply;
         if (MoveStack.first[ply + 1] == MoveStack.first[ply]) return 0;
     }
-    // Step 9.
     MovePicker picker = NewMovePicker(onLine, probe.move, hintMove);
     Move m;
     if (!NextMove(picker, &m)) return inCheck ? ply - MATE_SCORE : 0;
 
-    // Step 10. Move loop.
+    // The move loop: the upper tree is searched by the play style's procedure.
     Move localLine[LINE_BUFFER_MOVES];
     const int mover = Pos.side;
     const int prevTo = PreviousTo();
@@ -182,7 +183,8 @@ int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine
         }
     } while (NextMove(picker, &m));
 
-    // Step 11. End of node.
+    // No legal move: mate or stalemate. Below the root the result is stored at
+    // depth 1, so that it suggests a move but never cuts off a deeper search.
     if (legal == 0) return inCheck ? ply - MATE_SCORE : 0;
     if (ply >= 1) {
         int bound = bestMove == 0 ? UpperBound : alpha >= beta ? LowerBound : Exact;
