@@ -117,16 +117,18 @@ int ChooseMove(const SearchInput &input, Move *out) {
     SeedExpectedLine();
 
     // 5. Iterative deepening with a window that is widened only for mates.
+    // The root lies on every remembered line: the tree's root list is its move list.
+    const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
     int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
         IterationDepth = d;
-        int s = PvSearch(-MATE_BOUND, MATE_BOUND, d, InCheck(), RootLine, 1, 0);
+        int s = PvSearch(-MATE_BOUND, MATE_BOUND, d, root, RootLine, 0);
         if (!CheckTime()) {
             if (s <= -MATE_BOUND)
-                s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, d, InCheck(), RootLine, 1, 0);
+                s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, d, root, RootLine, 0);
             else if (s >= MATE_BOUND)
-                s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, d, InCheck(), RootLine, 1, 0);
+                s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, d, root, RootLine, 0);
         }
         DrainLineQueue();
         if (d > STOP_TEST_DEPTH) {
