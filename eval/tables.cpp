@@ -72,12 +72,14 @@ void BuildReachTable(int side, int piece, int32_t table[64]) {
     for (int sq = 0; sq < 64; sq++) table[sq] = start[sq] * ReachWeight[piece] / largest;
 }
 
+namespace {
+
 // The king wants the centre while the opponent can no longer mate it, and its
 // back rank while the opponent still has the pieces to attack. f is the
 // opponent's phase fraction (0 for a side without pawns, whose king must stay
 // active); the table is multiplied by 1 - 2f, and once that turns negative the
 // central files are punished a little more.
-static void ScaleKingTable(int side) {
+void ScaleKingTable(int side) {
     int phase = Pos.pieceCount[side][Pawn] > 0 ? MaterialPhase(side ^ 1) : 0;
     int32_t *king = PieceSquareTable[side][King];
     // 1 - 2f = (20 - phase) / 20 with phase in fortieths.
@@ -87,6 +89,8 @@ static void ScaleKingTable(int side) {
         king[sq] = RoundedDivide(value * (PHASE_DENOMINATOR / 2 - phase), PHASE_DENOMINATOR / 2);
     }
 }
+
+}  // namespace
 
 void BuildEvalTables() {
     std::memset(PieceSquareTable, 0, sizeof PieceSquareTable);

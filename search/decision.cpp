@@ -23,10 +23,12 @@ constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
 constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
 
+namespace {
+
 // Random keys give the root moves a fresh order at every decision, so
 // the engine does not always play the same move among equals. The tree's root
 // list ends up in the reverse of the sorted order.
-static void ShuffleRootMoves(int first, int end) {
+void ShuffleRootMoves(int first, int end) {
     for (int i = first; i < end; ++i) MoveStack.sortKey[i] = RandomDraw() % ROOT_SHUFFLE_KEYS;
     ClearLineTree();
     for (int i = first; i < end; ++i) {
@@ -41,7 +43,7 @@ static void ShuffleRootMoves(int first, int end) {
 
 // A book move weighted by what was learnt about the position it leads
 // to; 0 when no candidate passes the threshold.
-static Move ChooseBookMove(int rootMoves) {
+Move ChooseBookMove(int rootMoves) {
     static BookEntry *entries[MAX_ROOT_MOVES];
     static Move moves[MAX_ROOT_MOVES];
     int count = 0;
@@ -62,7 +64,7 @@ static Move ChooseBookMove(int rootMoves) {
 }
 
 // The configured play style, or a report and the style in force.
-static void SetPlayStyle(const char *text) {
+void SetPlayStyle(const char *text) {
     if (text == nullptr) text = "";
     for (int style = AttackLow; style <= MinMax; ++style)
         if (std::strcmp(text, PlayStyleName[style]) == 0) {
@@ -76,7 +78,7 @@ static void SetPlayStyle(const char *text) {
 
 // The line the previous search expected goes first into the tree when
 // the game has followed it; the history is aged, or cleared for another game.
-static void SeedExpectedLine() {
+void SeedExpectedLine() {
     Pos.moveHistory[Pos.gamePly] = 0;
     if (LastLineGameKey != Pos.startKey) {
         AgeHistory(1);
@@ -87,6 +89,8 @@ static void SeedExpectedLine() {
     while (n < LAST_LINE_MOVES && LastLine[n] != 0 && LastLine[n] == Pos.moveHistory[n]) ++n;
     if (n == Pos.gamePly && n < LAST_LINE_MOVES) InsertLine(&LastLine[n]);
 }
+
+}  // namespace
 
 int ChooseMove(const SearchInput &input, Move *out) {
     // 1. A fresh decision: the caller's input, the seed, the clock and cleared tables.

@@ -9,8 +9,10 @@
 #include "search/state.h"
 
 
+namespace {
+
 // Brings move m to position next when it is among the moves not handed out yet.
-static inline int BringToFront(Move m, int next, int end) {
+inline int BringToFront(Move m, int next, int end) {
     for (int i = next; i < end; ++i)
         if (MoveStack.moves[i] == m) {
             SwapMoveEntries(i, next);
@@ -20,7 +22,7 @@ static inline int BringToFront(Move m, int next, int end) {
 }
 
 // Swaps the first largest key of [next, end) to position next.
-static inline void SelectBest(int next, int end) {
+inline void SelectBest(int next, int end) {
     int best = next;
     int32_t bestKey = MoveStack.sortKey[next];
     for (int i = next + 1; i < end; ++i)
@@ -33,7 +35,7 @@ static inline void SelectBest(int next, int end) {
 
 // Finds the tree's list of moves for the current node by following the moves
 // made since the root; none when the path leaves the tree.
-static const LineNode *FindLineList() {
+const LineNode *FindLineList() {
     const LineNode *list = LineTree.rootChild;
     for (int i = 0; i < searchPly && list; ++i) {
         Move m = Pos.moveHistory[Pos.gamePly + i];
@@ -47,7 +49,7 @@ static const LineNode *FindLineList() {
 
 // KeyGoodMoves stage: keys the captures, promotions, the hash move and the killers and
 // gathers them at the front of the remaining moves.
-static void KeyGood(MovePicker &p) {
+void KeyGood(MovePicker &p) {
     int prevTo = PreviousTo();
     p.killer = Killer[searchPly];
     p.lineKiller = LineKiller[searchPly];
@@ -74,7 +76,7 @@ static void KeyGood(MovePicker &p) {
 }
 
 // KeyQuietMoves stage: keys the quiet moves by history, then by direction and origin.
-static void KeyQuiet(MovePicker &p) {
+void KeyQuiet(MovePicker &p) {
     p.next = p.end;
     p.end = MoveStack.first[searchPly + 1];
     const int side = Pos.side;
@@ -90,6 +92,8 @@ static void KeyQuiet(MovePicker &p) {
                 : (t - f) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + (LAST_SQUARE - f) + QUIET_KEY_BASE;
     }
 }
+
+}  // namespace
 
 int NextMove(MovePicker &p, Move *out) {
     switch (p.stage) {

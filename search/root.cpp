@@ -42,9 +42,11 @@ void ClearLineQueue() {
     LineBlocksUsed = 0;
 }
 
+namespace {
+
 // The style zone: the upper part of the tree, where a move that beats alpha is
 // confirmed by PvSearch after the play style's cheaper searches.
-static inline int InStyleZone(int newDepth, int childPly) {
+inline int InStyleZone(int newDepth, int childPly) {
     if (newDepth < STYLE_ZONE_MIN_DEPTH) return 0;
     int half = IterationDepth / 2;
     int span = half > STYLE_ZONE_MIN_PLIES ? half : STYLE_ZONE_MIN_PLIES;
@@ -52,13 +54,13 @@ static inline int InStyleZone(int newDepth, int childPly) {
 }
 
 // One full-window AlphaBeta search of the move just made, for the style procedures.
-static inline int StyleSearch(int alpha, int beta, int depth, NodeFlags child, Move *localLine, Move hint) {
+inline int StyleSearch(int alpha, int beta, int depth, NodeFlags child, Move *localLine, Move hint) {
     localLine[searchPly] = 0;
     return -AlphaBeta(-beta, -alpha, depth, child, localLine, hint);
 }
 
 // Searches the move just made (child at searchPly) by the procedure of PlayStyle.
-static int SearchInStyleZone(int alpha, int beta, int newDepth, NodeFlags child, Move *localLine) {
+int SearchInStyleZone(int alpha, int beta, int newDepth, NodeFlags child, Move *localLine) {
     const int c = searchPly;
     auto confirm = [&]() {
         Move reply = localLine[c];
@@ -100,6 +102,8 @@ static int SearchInStyleZone(int alpha, int beta, int newDepth, NodeFlags child,
         return confirm();
     }
 }
+
+}  // namespace
 
 int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hintMove) {
     const NodeStart start = OpenNode(alpha, beta, depth, node.inCheck);
