@@ -22,7 +22,7 @@ constexpr int LINE_KILLER_BONUS = 990;
 
 // Keys of the quiet moves: history dominates, then the distance gained towards
 // the enemy's side, then the origin square; the base keeps every quiet key
-// positive, so that the stage's selection sees no sign changes.
+// above zero even for a move that goes backwards across the whole board.
 constexpr int HISTORY_KEY_WEIGHT = 16384;
 constexpr int DIRECTION_KEY_WEIGHT = 64;
 constexpr int QUIET_KEY_BASE = 4096;
