@@ -27,7 +27,7 @@ int InsertMoveInGame(Move m, int score) {
     MakeMove(m);
     UnmakeMove(m);
     if (PositionByteSum() != before) {
-        fputs("---> InsertMoveInGame: error control summ ?! \n", stderr);
+        std::fputs("---> InsertMoveInGame: error control summ ?! \n", stderr);
         AssertOrAbort(false);
     }
     MakeMove(m);

@@ -3,17 +3,19 @@
 
 #include "board/board.h"
 
+namespace {
+
 // Castling right lost when a rook of the colour leaves or is captured on a corner.
-static constexpr int RookCornerRight(int colour, int sq) {
+constexpr int RookCornerRight(int colour, int sq) {
     if (colour == White) return sq == SQ_A1 ? WhiteQueenside : sq == SQ_H1 ? WhiteKingside : 0;
     return sq == SQ_A8 ? BlackQueenside : sq == SQ_H8 ? BlackKingside : 0;
 }
 
-static inline bool SlotInRange(int slot) { return unsigned(slot) < 32u; }
+inline bool SlotInRange(int slot) { return unsigned(slot) < 32u; }
 
 // Takes piece `piece` of `colour` off `sq`; the caller reads the slot number
 // first, since the piece gets the same slot back when it is put down again.
-static inline void Lift(int piece, int colour, int sq) {
+inline void Lift(int piece, int colour, int sq) {
     Pos.board[sq] = Empty;
     Pos.colour[sq] = NoColour;
     Pos.pieceList[Pos.pieceSlot[sq]] = -1;
@@ -27,15 +29,15 @@ static inline void Lift(int piece, int colour, int sq) {
     Pos.key ^= PieceKey[colour][piece][sq];
 }
 
-static inline void Put(int piece, int colour, int slot, int sq) { PutPiece(Pos, piece, colour, slot, sq); }
+inline void Put(int piece, int colour, int slot, int sq) { PutPiece(Pos, piece, colour, slot, sq); }
 
 // True when `sq` is empty in all three board views and `slot` is free.
-static inline bool SquareAndSlotFree(int sq, int slot) {
+inline bool SquareAndSlotFree(int sq, int slot) {
     return Pos.board[sq] == Empty && Pos.pieceSlot[sq] == -1 && Pos.pieceList[slot] == -1;
 }
 
 // True when a piece `piece` of `colour` stands on `sq` and the piece list agrees.
-static inline bool PieceStands(int piece, int colour, int sq) {
+inline bool PieceStands(int piece, int colour, int sq) {
     const int slot = Pos.pieceSlot[sq];
     return Pos.board[sq] == piece && Pos.colour[sq] == colour && SlotInRange(slot) &&
            Pos.pieceList[slot] == sq;
@@ -43,13 +45,13 @@ static inline bool PieceStands(int piece, int colour, int sq) {
 
 // A promotion must name a piece a pawn can become; anything else would put a
 // second king or a pawn on the last row.
-static inline bool PromotionFits(Move m) {
+inline bool PromotionFits(Move m) {
     return !(m & PROMOTION) || (MovePiece(m) >= Knight && MovePiece(m) <= Queen);
 }
 
 // The rook's squares of a castling move; the king must stand on e1 or e8, so
 // both squares are on the board.
-static inline void CastleRookSquares(Move m, int from, int *rookFrom, int *rookTo) {
+inline void CastleRookSquares(Move m, int from, int *rookFrom, int *rookTo) {
     AssertOrAbort(from == SQ_E1 || from == SQ_E8);
     if (m & CASTLE_KINGSIDE) {
         *rookFrom = from + 3;
@@ -59,6 +61,8 @@ static inline void CastleRookSquares(Move m, int from, int *rookFrom, int *rookT
         *rookTo = from - 1;
     }
 }
+
+}  // namespace
 
 void MakeMove(Move m) {
     const int i = Pos.gamePly + searchPly;

@@ -20,8 +20,10 @@ char *MoveToText(Move m, char *buffer) {
     return out;
 }
 
+namespace {
+
 // The origin and destination named by the text, or 0 when it names none.
-static int ReadSquares(const char *text, int *from, int *to) {
+int ReadSquares(const char *text, int *from, int *to) {
     if (strnlen(text, 4) == 4) {
         *from = SquareFromName(text);
         *to = SquareFromName(text + 2);
@@ -40,6 +42,8 @@ static int ReadSquares(const char *text, int *from, int *to) {
     }
     return 0;
 }
+
+}  // namespace
 
 int TextToMove(const char *text, Move *out) {
     int from, to;

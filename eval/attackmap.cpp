@@ -13,17 +13,19 @@ uint32_t AttackMap[2][64];
 const uint32_t AttackClass[8] = {0, PAWN_ATTACK, KNIGHT_ATTACK, BISHOP_ATTACK, ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK, 0};
 const uint32_t MergedAttackClass[8] = {0, PAWN_ATTACK, KNIGHT_ATTACK, KNIGHT_ATTACK, ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK, 0};
 
+namespace {
+
 // One more attack on the word. The count has four bits; sixteen attackers of one
 // square need eight knights around it, and the count then stays at 15 instead of
 // wrapping to 0 and reading as "unattacked".
-static inline void AddAttack(uint32_t &word, uint32_t classBit) {
+inline void AddAttack(uint32_t &word, uint32_t classBit) {
     word = (word + ((word & ATTACK_COUNT) != ATTACK_COUNT)) | classBit;
 }
 
 // Walks one ray of a slider of `side`: every square up to and including the
 // first occupied one is attacked; behind an own slider that moves along this ray
 // the walk goes on to the next occupied square, counting only.
-static inline void AttackAlongRay(uint32_t *map, int side, const SquareRay &ray, bool diagonal, uint32_t classBit) {
+inline void AttackAlongRay(uint32_t *map, int side, const SquareRay &ray, bool diagonal, uint32_t classBit) {
     int i = 0;
     for (; i < ray.length; i++) {
         const int sq = ray.squares[i];
@@ -39,11 +41,11 @@ static inline void AttackAlongRay(uint32_t *map, int side, const SquareRay &ray,
     }
 }
 
-static inline void AttackSquares(uint32_t *map, const SquareSet &set, uint32_t classBit) {
+inline void AttackSquares(uint32_t *map, const SquareSet &set, uint32_t classBit) {
     for (int i = 0; i < set.count; i++) AddAttack(map[set.squares[i]], classBit);
 }
 
-static void BuildSideMap(int side) {
+void BuildSideMap(int side) {
     uint32_t *map = AttackMap[side];
     for (int slot = Pos.listFirst[side]; slot <= Pos.listLast[side]; slot++) {
         const int sq = Pos.pieceList[slot];
@@ -75,6 +77,8 @@ static void BuildSideMap(int side) {
         }
     }
 }
+
+}  // namespace
 
 void BuildAttackMaps() {
     std::memset(AttackMap, 0, sizeof AttackMap);

@@ -12,6 +12,58 @@
 
 namespace {
 
+// The weights of the positional terms, in the units of the material score; each
+// is added as a bonus or subtracted as a penalty where its name says.
+// Pieces: a base value beside the material, then the terms of each kind.
+constexpr int KNIGHT_BASE = 50;
+constexpr int BISHOP_BASE = 54;
+constexpr int ROOK_BASE = 40;
+constexpr int QUEEN_BASE = 110;
+constexpr int SLIDER_MOBILITY_OFFSET = 3;  // a slider that cannot move scores this below its base
+constexpr int BISHOP_PAIR = 8;
+constexpr int ROOK_PAIR = 1;
+constexpr int DEFENDED_BY_PAWN = 1;  // a knight or rook covered by an own pawn
+// A knight covered by a knight, a rook or queen by a rook, a queen by a bishop.
+constexpr int DEFENDED_BY_KIND = 1;
+// A knight gains a point per two pawns on the board: closed positions suit it.
+constexpr int KNIGHT_PAWNS_PER_POINT = 2;
+// Pins and discoveries found along a slider's rays.
+constexpr int DISCOVERY_ON_KING = 8;
+constexpr int DISCOVERY = 5;
+constexpr int PIN = 6;
+constexpr int PIN_ON_KING_WEAK = 1;    // extra when the pinned piece has at most one defender
+constexpr int PIN_ON_KING_STRONG = 2;  // extra otherwise
+// Rook on the seventh (while the enemy king or pawns are still at home).
+constexpr int ROOK_SEVENTH_NO_OWN_PAWN = 4;
+constexpr int ROOK_SEVENTH_OPEN_FILE = 6;  // no enemy pawn on the file either
+constexpr int ROOK_SEVENTH_ON_HOME_ROW = 1;
+constexpr int ROOK_ON_SEVENTH = 8;
+// Queen.
+constexpr int QUEEN_FAR_FROM_OWN_KING = 1;  // more than two squares away
+constexpr int QUEEN_NEAR_ENEMY_KING = 5;    // within three squares
+constexpr int QUEEN_TROPISM_SPAN = 14;      // half of 14 minus the Manhattan distance to the enemy king
+constexpr int QUEEN_TWO_HELPERS = 6;        // minor pieces and rooks that can join the attack
+constexpr int QUEEN_ONE_HELPER = 2;
+// Pawns.
+constexpr int PAWN_NO_ENEMY_ON_FILE = 1;
+constexpr int PAWN_STOP_UNCOVERED = 1;  // no own pawn covers the square in front
+constexpr int PAWN_STOP_ENEMY = 2;      // and an enemy piece stands on it
+constexpr int DOUBLED_PAWN = 2;
+constexpr int THIRD_DOUBLED_PAWN = 8;
+constexpr int ISOLATED_PAWN = 8;
+constexpr int THIRD_ISOLATED_EXTRA = 6;
+constexpr int PASSED_PAWN = 12;           // beside the bonus by row
+constexpr int PASSED_PAWN_SUPPORTED = 4;  // a pawn covers it or its stop square
+constexpr int UNCATCHABLE_FACTOR = 8;     // the row bonus again this many times
+constexpr int FULL_PAWN_COUNT = 8;        // each pawn fewer costs a point
+constexpr int NO_PAWNS = 16;
+// Attacked pieces.
+constexpr int HANGING_FIRST = 4;
+constexpr int HANGING_SECOND = 10;  // two pieces en prise cannot both be saved
+constexpr int HANGING_PAWN_EXTRA = 1;
+constexpr int PAWN_OUTNUMBERED = 1;    // a pawn without pawn cover has fewer defenders than attackers
+constexpr int CHEAPER_ATTACKER = 1;
+
 // Half a pawn: when the material alone is this far outside the window, the
 // positional terms are taken not to bring the score back into it.
 constexpr int LAZY_MARGIN = 500;
@@ -60,10 +112,10 @@ inline void WalkSlider(int square, int piece, int side, const uint32_t *ownMap, 
         const int target = Pos.board[behind];
         if (ExchangeWeight[target] <= ExchangeWeight[piece] && enemyMap[behind] != 0) continue;
         if (Pos.colour[first] == side) {
-            pins += target == King ? 8 : 5;
+            pins += target == King ? DISCOVERY_ON_KING : DISCOVERY;
         } else {
-            pins += 6;
-            if (target == King) pins += (ownMap[first] & ATTACK_COUNT) <= 1 ? 1 : 2;
+            pins += PIN;
+            if (target == King) pins += (ownMap[first] & ATTACK_COUNT) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
         }
     }
 }
@@ -84,29 +136,29 @@ int PawnTerm(int side, int square, const uint32_t *ownMap, const uint32_t *enemy
     const bool stopOnBoard = stop >= 0 && stop < 64;
     int score = 0;
 
-    if (Pos.pawnsOnFile[enemy][file] == 0) score += 1;
+    if (Pos.pawnsOnFile[enemy][file] == 0) score += PAWN_NO_ENEMY_ON_FILE;
     if (!stopOnBoard || !(ownMap[stop] & PAWN_ATTACK)) {
-        score -= 1;
-        if (stopOnBoard && Pos.colour[stop] == enemy) score -= 2;
+        score -= PAWN_STOP_UNCOVERED;
+        if (stopOnBoard && Pos.colour[stop] == enemy) score -= PAWN_STOP_ENEMY;
     }
     if (Pos.pawnsOnFile[side][file] > 1) {
         counters.doubled++;
-        score -= counters.doubled == 3 ? 8 : 2;
+        score -= counters.doubled == 3 ? THIRD_DOUBLED_PAWN : DOUBLED_PAWN;
     }
     const int left = file > 0 ? Pos.pawnsOnFile[side][file - 1] : 0;
     const int right = file < 7 ? Pos.pawnsOnFile[side][file + 1] : 0;
     if (left == 0 && right == 0) {
         counters.isolated++;
-        score -= 8;
-        if (counters.isolated == 3) score -= 6;
+        score -= ISOLATED_PAWN;
+        if (counters.isolated == 3) score -= THIRD_ISOLATED_EXTRA;
     }
 
     for (int ahead = stop; ahead >= 0 && ahead < 64; ahead += forward) {
         if (enemyMap[ahead] & PAWN_ATTACK) return score;
         if (Pos.board[ahead] == Pawn && Pos.colour[ahead] == enemy) return score;
     }
-    score += PassedBonus[side][row] + 12;
-    if ((ownMap[square] & PAWN_ATTACK) || (stopOnBoard && (ownMap[stop] & PAWN_ATTACK))) score += 4;
+    score += PassedBonus[side][row] + PASSED_PAWN;
+    if ((ownMap[square] & PAWN_ATTACK) || (stopOnBoard && (ownMap[stop] & PAWN_ATTACK))) score += PASSED_PAWN_SUPPORTED;
 
     // Against a bare king (pawns aside) a pawn outside its square cannot be caught.
     const int32_t *enemyCount = Pos.pieceCount[enemy];
@@ -115,17 +167,18 @@ int PawnTerm(int side, int square, const uint32_t *ownMap, const uint32_t *enemy
         const int promotionSquare = promotionRow * 8 + file;
         const int pawnDistance = row > promotionRow ? row - promotionRow : promotionRow - row;
         if (pawnDistance < KingDistance(Pos.kingSquare[enemy], promotionSquare))
-            score += 8 * PassedBonus[side][row];
+            score += UNCATCHABLE_FACTOR * PassedBonus[side][row];
     }
     return score;
 }
 
 int KnightTerm(int side, int square, uint32_t own, uint32_t ownMerged) {
-    int score = 50;
-    if (own & KNIGHT_ATTACK) score += 1;
-    score += (Pos.pieceCount[White][Pawn] + Pos.pieceCount[Black][Pawn]) / 2;
+    int score = KNIGHT_BASE;
+    if (own & KNIGHT_ATTACK) score += DEFENDED_BY_KIND;
+    score += (Pos.pieceCount[White][Pawn] + Pos.pieceCount[Black][Pawn]) / KNIGHT_PAWNS_PER_POINT;
+    // A point less per square of distance to the enemy king, and one more.
     score -= KingDistance(square, Pos.kingSquare[side ^ 1]) + 1;
-    if (ownMerged & PAWN_ATTACK) score += 1;
+    if (ownMerged & PAWN_ATTACK) score += DEFENDED_BY_PAWN;
     return score;
 }
 
@@ -135,7 +188,7 @@ int AddRookTerm(int running, int side, int square, uint32_t ownMerged, const uin
                 const uint32_t *enemyMap, int enemyPhase) {
     const int enemy = side ^ 1;
     const int file = File(square), row = Row(square);
-    running += RookFileBonus[file] + 40 + SliderMobility(square, Rook, side, ownMap, enemyMap);
+    running += RookFileBonus[file] + ROOK_BASE + SliderMobility(square, Rook, side, ownMap, enemyMap);
 
     // The seventh rank matters only while the enemy king is still on its back
     // rank or enemy pawns still stand on their start row.
@@ -143,19 +196,19 @@ int AddRookTerm(int running, int side, int square, uint32_t ownMerged, const uin
                                        : Row(Pos.kingSquare[White]) == 7 || Pos.pawnsOnRow[White][6] > 0;
     if (seventh) {
         if (Pos.pawnsOnFile[side][file] == 0) {
-            running += 4;
-            if (Pos.pawnsOnFile[enemy][file] == 0) running += 6;
+            running += ROOK_SEVENTH_NO_OWN_PAWN;
+            if (Pos.pawnsOnFile[enemy][file] == 0) running += ROOK_SEVENTH_OPEN_FILE;
         }
         const int fileGap = file - File(Pos.kingSquare[enemy]);
         running += (fileGap < 0 ? -fileGap : fileGap) / 2;
         const int homeRow = side == White ? 7 : 0, seventhRow = side == White ? 1 : 6;
-        if (row == homeRow) running += 1;
-        if (row == seventhRow) running += 8;
+        if (row == homeRow) running += ROOK_SEVENTH_ON_HOME_ROW;
+        if (row == seventhRow) running += ROOK_ON_SEVENTH;
     }
-    if (ownMerged & ROOK_ATTACK) running += 1;
+    if (ownMerged & ROOK_ATTACK) running += DEFENDED_BY_KIND;
     // running + 10 * (1 - f), with f = enemyPhase / 40, rounded exactly.
     running = RoundedDivide(4 * running + (PHASE_DENOMINATOR - enemyPhase), 4);
-    if (Pos.pieceCount[side][Rook] > 1) running += 1;
+    if (Pos.pieceCount[side][Rook] > 1) running += ROOK_PAIR;
     return running;
 }
 
@@ -163,19 +216,19 @@ int QueenTerm(int side, int square, uint32_t own, uint32_t ownMerged, const uint
               const uint32_t *enemyMap) {
     int mobility = 0, pins = 0;
     WalkSlider(square, Queen, side, ownMap, enemyMap, 0, 7, mobility, pins);
-    int score = pins + 110 + QueenMobility[mobility] - 3;
-    if (ownMerged & ROOK_ATTACK) score += 1;
-    if (own & BISHOP_ATTACK) score += 1;
+    int score = pins + QUEEN_BASE + QueenMobility[mobility] - SLIDER_MOBILITY_OFFSET;
+    if (ownMerged & ROOK_ATTACK) score += DEFENDED_BY_KIND;
+    if (own & BISHOP_ATTACK) score += DEFENDED_BY_KIND;
     const int enemyKing = Pos.kingSquare[side ^ 1];
-    if (KingDistance(square, Pos.kingSquare[side]) > 2) score -= 1;
-    if (KingDistance(square, enemyKing) <= 3) score += 5;
-    score += (14 - ManhattanDistance(square, enemyKing)) / 2;
+    if (KingDistance(square, Pos.kingSquare[side]) > 2) score -= QUEEN_FAR_FROM_OWN_KING;
+    if (KingDistance(square, enemyKing) <= 3) score += QUEEN_NEAR_ENEMY_KING;
+    score += (QUEEN_TROPISM_SPAN - ManhattanDistance(square, enemyKing)) / 2;
     const int32_t *count = Pos.pieceCount[side];
     const int helpers = count[Rook] + count[Bishop] + count[Knight];
     if (helpers >= 2)
-        score += 6;
+        score += QUEEN_TWO_HELPERS;
     else if (helpers == 1)
-        score += 2;
+        score += QUEEN_ONE_HELPER;
     return score;
 }
 
@@ -207,14 +260,14 @@ int SideEvaluation(int side) {
             if (ownMerged == 0 || (enemyClasses & ~(2 * pieceClass - 1)) != 0) {
                 // Undefended, or attacked by something cheaper: it will be lost.
                 hanging++;
-                score -= hanging == 2 ? 10 : 4;
-                if (piece == Pawn) score -= 1;
+                score -= hanging == 2 ? HANGING_SECOND : HANGING_FIRST;
+                if (piece == Pawn) score -= HANGING_PAWN_EXTRA;
             } else {
                 if (piece == Pawn && !(ownMerged & PAWN_ATTACK) &&
                     (ownMerged & ATTACK_COUNT) < (enemyMerged & ATTACK_COUNT))
-                    score -= 1;
+                    score -= PAWN_OUTNUMBERED;
                 // The cheapest attacker is cheaper than the cheapest defender.
-                if (std::bit_floor(enemyClasses) > ownClasses) score -= 1;
+                if (std::bit_floor(enemyClasses) > ownClasses) score -= CHEAPER_ATTACKER;
             }
         }
 
@@ -226,8 +279,8 @@ int SideEvaluation(int side) {
             score += KnightTerm(side, square, own, ownMerged);
             break;
         case Bishop:
-            score += SliderMobility(square, Bishop, side, ownMap, enemyMap) + 54 + BishopDiagonalBonus[square];
-            if (Pos.pieceCount[side][Bishop] > 1) score += 8;
+            score += SliderMobility(square, Bishop, side, ownMap, enemyMap) + BISHOP_BASE + BishopDiagonalBonus[square];
+            if (Pos.pieceCount[side][Bishop] > 1) score += BISHOP_PAIR;
             break;
         case Rook:
             score = AddRookTerm(score, side, square, ownMerged, ownMap, enemyMap, enemyPhase);
@@ -244,8 +297,8 @@ int SideEvaluation(int side) {
     }
 
     const int pawnCount = Pos.pieceCount[side][Pawn];
-    score += pawnCount - 8;
-    if (pawnCount == 0) score -= 16;
+    score += pawnCount - FULL_PAWN_COUNT;
+    if (pawnCount == 0) score -= NO_PAWNS;
     return Pos.material[side] + score;
 }
 
@@ -268,10 +321,10 @@ int SliderMobility(int square, int piece, int side, const uint32_t *ownMap, cons
     int mobility = 0, pins = 0;
     if (piece == Bishop) {
         WalkSlider(square, Bishop, side, ownMap, enemyMap, FIRST_DIAGONAL, 7, mobility, pins);
-        return pins + BishopMobility[mobility] - 3;
+        return pins + BishopMobility[mobility] - SLIDER_MOBILITY_OFFSET;
     }
     WalkSlider(square, Rook, side, ownMap, enemyMap, FIRST_ORTHOGONAL, FIRST_DIAGONAL - 1, mobility, pins);
-    return pins + RookMobility[mobility] - 3;
+    return pins + RookMobility[mobility] - SLIDER_MOBILITY_OFFSET;
 }
 
 int Evaluate(int alpha, int beta) {

@@ -11,6 +11,22 @@
 
 namespace {
 
+// The weights of the king's safety, in the units of the material score; the sum
+// is scaled by the enemy's attacking material before it counts.
+constexpr int NO_PAWN_NEAR_KING = 4;      // no own pawn on the ring around the king
+constexpr int NO_PAWN_SHIELD = 8;         // no own pawn in front of the king
+constexpr int KING_FILE_WITHOUT_PAWN = 4; // the king's file may open
+constexpr int CHECK_WITHOUT_FLIGHT = 10;  // in check with no free flight square
+constexpr int ENEMY_PAWN_IN_FRONT = 4;    // an enemy pawn already bears on the square in front
+constexpr int LINES_WITHOUT_FLIGHT = 4;   // lines reach the king and no flight square is free
+constexpr int LINES_ONE_FLIGHT = 2;       // lines reach the king and one flight square is free
+constexpr int CASTLED_QUEENSIDE = 6;      // a castled king on files a to e, scaled by the enemy phase
+constexpr int CASTLED_KINGSIDE = 8;
+// What the castling options a king at home still has are worth against a queen.
+constexpr int LOST_QUEENSIDE_CASTLING = 2;  // only the short castling left
+constexpr int LOST_KINGSIDE_CASTLING = 4;   // only the long castling left
+constexpr int LOST_ALL_CASTLING = 18;
+
 constexpr int ShieldBonus[8] = {4, 6, 2, 0, 0, 2, 6, 4};
 
 // Cost of n attacked squares on the lines to the king. It peaks at ten: beyond
@@ -52,9 +68,9 @@ int CastlingOptionsPenalty(int side) {
     const bool hSide = atHome && Pos.board[hCorner] == Rook && Pos.colour[hCorner] == side &&
                        (Pos.castleRights & (2 << (2 * side)));
     if (aSide && hSide) return 0;
-    if (hSide) return 2;
-    if (aSide) return 4;
-    return 18;
+    if (hSide) return LOST_QUEENSIDE_CASTLING;
+    if (aSide) return LOST_KINGSIDE_CASTLING;
+    return LOST_ALL_CASTLING;
 }
 
 }  // namespace
@@ -71,7 +87,7 @@ int KingSafety(int side) {
     int ks = 0, flight = 0, shield = 0;
     bool ownPawnNear = false;
 
-    // Step 1. The ring around the king: attacked squares, free flight squares and
+    // The ring around the king: attacked squares, free flight squares and
     // the pawn shield in front.
     const SquareSet &ring = KingRing[king];
     for (int i = 0; i < ring.count; i++) {
@@ -90,20 +106,20 @@ int KingSafety(int side) {
             }
         }
     }
-    if (!ownPawnNear) ks -= 4;
-    if (shield == 0) ks -= 8;
+    if (!ownPawnNear) ks -= NO_PAWN_NEAR_KING;
+    if (shield == 0) ks -= NO_PAWN_SHIELD;
 
-    // Step 2. No own pawn on the king's file: the file may open.
-    if (Pos.pawnsOnFile[side][kingFile] == 0) ks -= 4;
+    // No own pawn on the king's file: the file may open.
+    if (Pos.pawnsOnFile[side][kingFile] == 0) ks -= KING_FILE_WITHOUT_PAWN;
 
-    // Step 3. In check with nowhere to go.
-    if (enemyMap[king] != 0 && flight == 0) ks -= 10;
+    // In check with no free flight square: the king is close to being mated.
+    if (enemyMap[king] != 0 && flight == 0) ks -= CHECK_WITHOUT_FLIGHT;
 
-    // Step 4. An enemy pawn already bears on the square in front of the king.
+    // An enemy pawn already bears on the square in front of the king.
     const int front = king + (side == White ? -8 : 8);
-    if (enemyCount[Pawn] > 0 && front >= 0 && front < 64 && (enemyMap[front] & PAWN_ATTACK)) ks -= 4;
+    if (enemyCount[Pawn] > 0 && front >= 0 && front < 64 && (enemyMap[front] & PAWN_ATTACK)) ks -= ENEMY_PAWN_IN_FRONT;
 
-    // Step 5. Enemy lines and knight jumps that reach the king.
+    // Enemy lines and knight jumps that reach the king.
     int lines = 0;
     if (enemyCount[Bishop] + enemyCount[Queen] > 0)
         lines += CountLineAttacks(side, king, FIRST_DIAGONAL, BISHOP_ATTACK | QUEEN_ATTACK);
@@ -119,15 +135,15 @@ int KingSafety(int side) {
     int flag = 0;
     if (lines > 0) {
         flag = 1;
-        if (flight == 0) ks -= 4;
-        if (flight == 1) ks -= 2;
+        if (flight == 0) ks -= LINES_WITHOUT_FLIGHT;
+        if (flight == 1) ks -= LINES_ONE_FLIGHT;
     }
     ks -= LinePenalty(lines);
 
-    // Step 6. Castling: a castled king is rewarded; an uncastled one pays for the
+    // Castling: a castled king is rewarded; an uncastled one pays for the
     // options it has lost while the enemy queen is on the board.
     if (Pos.castled[side] > 0) {
-        const int bonus = kingFile <= 4 ? 6 : 8;
+        const int bonus = kingFile <= 4 ? CASTLED_QUEENSIDE : CASTLED_KINGSIDE;
         ks = RoundedDivide(PHASE_DENOMINATOR * ks + bonus * phase, PHASE_DENOMINATOR);
     } else if (enemyCount[Queen] > 0) {
         ks -= CastlingOptionsPenalty(side);

@@ -27,15 +27,29 @@ const int BasePawnTable[64] = {
 
 const int KingFileOffset[8] = {0, 0, 3, 4, 4, 3, 0, 0};
 
+namespace {
+
+// What each piece adds to its side's attacking material, in fortieths of a full
+// army's worth; a lone minor piece (at most PHASE_FLOOR) cannot attack at all.
+constexpr int PHASE_QUEEN = 14;
+constexpr int PHASE_ROOK = 6;
+constexpr int PHASE_BISHOP = 4;
+constexpr int PHASE_KNIGHT = 3;
+constexpr int PHASE_FLOOR = 4;
+constexpr int REACH_ROUNDS = 3;  // rounds of spreading in the reach tables
+
+}  // namespace
+
 int MaterialPhase(int side) {
     const int32_t *count = Pos.pieceCount[side];
-    int sum = 14 * count[Queen] + 6 * count[Rook] + 4 * count[Bishop] + 3 * count[Knight];
-    if (sum <= 4) return 0;
+    int sum = PHASE_QUEEN * count[Queen] + PHASE_ROOK * count[Rook] + PHASE_BISHOP * count[Bishop] +
+              PHASE_KNIGHT * count[Knight];
+    if (sum <= PHASE_FLOOR) return 0;
     return sum > PHASE_DENOMINATOR ? PHASE_DENOMINATOR : sum;
 }
 
 // Adds, for every square, the start values of all squares the piece reaches from
-// it on an empty board; three rounds of this spread "how far forward can I get"
+// it on an empty board; REACH_ROUNDS rounds of this spread "how far forward can I get"
 // into "how much of the board do I command".
 void BuildReachTable(int side, int piece, int32_t table[64]) {
     int32_t start[64];
@@ -43,7 +57,7 @@ void BuildReachTable(int side, int piece, int32_t table[64]) {
     int32_t largest = 0;
     for (int sq = 0; sq < 64; sq++) start[sq] = side == White ? 7 - Row(sq) : Row(sq);
     const bool slides = ((1 << piece) & SLIDER_BITS) != 0;
-    for (int pass = 0; pass < 3; pass++) {
+    for (int pass = 0; pass < REACH_ROUNDS; pass++) {
         for (int sq = 0; sq < 64; sq++) {
             for (int i = StepFirst[piece]; i <= StepLast[piece]; i++) {
                 for (int to = Square88(sq) + StepDelta[i]; OnBoard88(to); to += StepDelta[i]) {
@@ -58,12 +72,14 @@ void BuildReachTable(int side, int piece, int32_t table[64]) {
     for (int sq = 0; sq < 64; sq++) table[sq] = start[sq] * ReachWeight[piece] / largest;
 }
 
+namespace {
+
 // The king wants the centre while the opponent can no longer mate it, and its
 // back rank while the opponent still has the pieces to attack. f is the
 // opponent's phase fraction (0 for a side without pawns, whose king must stay
 // active); the table is multiplied by 1 - 2f, and once that turns negative the
 // central files are punished a little more.
-static void ScaleKingTable(int side) {
+void ScaleKingTable(int side) {
     int phase = Pos.pieceCount[side][Pawn] > 0 ? MaterialPhase(side ^ 1) : 0;
     int32_t *king = PieceSquareTable[side][King];
     // 1 - 2f = (20 - phase) / 20 with phase in fortieths.
@@ -73,6 +89,8 @@ static void ScaleKingTable(int side) {
         king[sq] = RoundedDivide(value * (PHASE_DENOMINATOR / 2 - phase), PHASE_DENOMINATOR / 2);
     }
 }
+
+}  // namespace
 
 void BuildEvalTables() {
     std::memset(PieceSquareTable, 0, sizeof PieceSquareTable);

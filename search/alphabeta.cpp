@@ -68,49 +68,76 @@ int ProbeBookScore(int alpha, int beta, int depth, int *score) {
     return 0;
 }
 
-int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int afterNull, int onLine,
-              int allowNull, Move hintMove) {
-    if (MoveStackFull()) return Evaluate(alpha, beta);
+NodeStart OpenNode(int alpha, int beta, int depth, int inCheck) {
     const int ply = searchPly;
-    int singleReply = 0;
-
-    // Step 1. In check: only legal replies count, and a node in check is never
-    // a quiescence node.
+    NodeStart start = {1, 0, depth, 0};
+    auto decided = [&start](int score) {
+        start.score = score;
+        return start;
+    };
+    // A node that could overrun the move stack is scored statically.
+    if (MoveStackFull()) return decided(Evaluate(alpha, beta));
+    // In check only legal replies count (the root keeps the legal list the move
+    // decision made), and the node is never a quiescence node, since standing
+    // pat would ignore the threat.
     if (inCheck) {
-        if (!GenerateLegalMoves()) return KING_CAPTURE_SCORE - ply;
-        int count = MoveStack.first[ply + 1] - MoveStack.first[ply];
-        if (count == 0) return ply - MATE_SCORE;
-        if (count == 1) singleReply = 1;
-        if (depth < 1) depth = 1;
+        if (ply >= 1) {
+            if (!GenerateLegalMoves()) return decided(KING_CAPTURE_SCORE - ply);
+            int count = MoveStack.first[ply + 1] - MoveStack.first[ply];
+            if (count == 0) return decided(ply - MATE_SCORE);
+            if (count == 1) start.singleReply = 1;
+        }
+        if (start.depth < 1) start.depth = 1;
     }
-    // Step 2. Depth cap: lines far longer than the iteration go to quiescence.
-    if (!inCheck && ply > 3 * IterationDepth) depth = 0;
-    // Step 3. Quiescence.
-    if (depth <= 0) return Quiesce(alpha, beta);
-    // Step 4. Clock.
-    if (CheckTime()) return 0;
-    // Step 5. Ply cap.
-    if (ply > MAX_SEARCH_PLY) return Evaluate(alpha, beta);
-    // Step 6. Repetition and no-progress draws.
-    if (RepetitionDraw()) return DrawScore();
-    // Step 7. Scores remembered from earlier decisions; not below a null move,
-    // where the position cannot arise in a game.
+    // Lines far longer than the iteration (chains of extensions) go to quiescence.
+    if (!inCheck && ply > 3 * IterationDepth) start.depth = 0;
+    if (start.depth <= 0) return decided(Quiesce(alpha, beta));
+    // Every node counts towards the clock; a stopped search unwinds with 0.
+    if (CheckTime()) return decided(0);
+    // Past the deepest ply the line buffers hold, the static score stands.
+    if (ply > MAX_SEARCH_PLY) return decided(Evaluate(alpha, beta));
+    // Below the root (the root must produce a move), a repetition or a long run
+    // of reversible moves is a draw.
+    if (ply >= 1 && RepetitionDraw()) return decided(DrawScore());
+    // Scores remembered from earlier decisions; not below a null move, where the
+    // position cannot arise in a game.
     if (ply >= 5 && !NullMoveActive) {
         int remembered;
-        if (ProbeBookScore(alpha, beta, depth, &remembered)) return remembered;
+        if (ProbeBookScore(alpha, beta, start.depth, &remembered)) return decided(remembered);
     }
-    // Step 8. Transposition table; no cut-offs on remembered lines, which must
-    // be searched to rebuild the principal line.
-    TransProbe probe = ProbeTrans(depth, alpha, beta, !onLine);
+    start.decided = 0;
+    return start;
+}
+
+int CloseNode(int alpha, int beta, int legal, int inCheck, Move bestMove, int storeDepth) {
+    if (legal == 0) return NoMoveScore(inCheck);
+    if (storeDepth > 0) {
+        int bound = bestMove == 0 ? UpperBound : alpha >= beta ? LowerBound : Exact;
+        StoreTrans(bound, alpha, storeDepth, bestMove);
+    }
+    if (bestMove) CreditHistory(bestMove, alpha, beta);
+    return alpha;
+}
+
+int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hintMove) {
+    const NodeStart start = OpenNode(alpha, beta, depth, node.inCheck);
+    if (start.decided) return start.score;
+    depth = start.depth;
+    const int ply = searchPly;
+    const int inCheck = node.inCheck;
+
+    // Transposition table; no cut-offs on remembered lines, which must be
+    // searched to rebuild the principal line.
+    TransProbe probe = ProbeTrans(depth, alpha, beta, !node.onLine);
     if (probe.cut) return probe.score;
 
     Move localLine[LINE_BUFFER_MOVES];
     int mateThreat = 0;
 
-    // Step 9. Null move: a side that can pass and still reach beta is doing well
+    // Null move: a side that can pass and still reach beta is doing well
     // enough. Never in check (passing would be illegal), never twice in a row,
     // and only while both queens are on, where zugzwang is rare.
-    if (allowNull && QueensOnBoard && !afterNull && !inCheck) {
+    if (QueensOnBoard && !node.afterNull && !inCheck) {
         if (depth <= NULL_REDUCTION ||
             Evaluate(beta - NULL_EVAL_MARGIN - 1, beta - NULL_EVAL_MARGIN) >= beta - NULL_EVAL_MARGIN) {
             int savedNull = NullMoveActive;
@@ -118,7 +145,7 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
             MoveStack.first[ply + 1] = MoveStack.first[ply];
             MakeMove(0);
             localLine[ply + 1] = 0;
-            int score = -AlphaBeta(-beta, -beta + 1, depth - NULL_REDUCTION, 0, localLine, 1, 0, 0, 0);
+            int score = -AlphaBeta(-beta, -beta + 1, depth - NULL_REDUCTION, {.afterNull = 1}, localLine, 0);
             UnmakeMove(0);
             NullMoveActive = savedNull;
             if (StopFlag) return 0;
@@ -128,56 +155,55 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
         }
     }
 
-    // Step 10. Move generation (in check the legal list of step 1 stands).
+    // Move generation; in check the legal list of the node's opening stands.
     if (!inCheck) {
         if (!GenerateMoves()) return KING_CAPTURE_SCORE - ply;
         if (MoveStack.first[ply + 1] == MoveStack.first[ply]) return 0;
     }
 
-    // Step 11. Move loop.
-    MovePicker picker = NewMovePicker(onLine, probe.move, hintMove);
+    // The move loop, in the picker's order.
+    MovePicker picker = NewMovePicker(node.onLine, probe.move, hintMove);
     Move m;
-    if (!NextMove(picker, &m)) return inCheck ? ply - MATE_SCORE : 0;
+    if (!NextMove(picker, &m)) return NoMoveScore(inCheck);
     const int mover = Pos.side;
     const int prevTo = PreviousTo();
     int legal = 0;
     Move bestMove = 0;
     do {
-        // 11.1 Legality: pseudo-legal moves are tried and taken back when they
-        // leave the king attacked.
+        // Pseudo-legal moves are tried and taken back when they leave the king attacked.
         if (!MakeLegalMove(m, inCheck)) continue;
         ++legal;
-        // 11.2 and 11.3 Extensions: one ply at most, for a check, a pawn on the
-        // seventh, a mate threat or a forced reply.
+        // Extensions: one ply at most, for a check, a pawn on the seventh, a
+        // mate threat or a forced reply.
         int givesCheck = InCheck();
         int pawnSeventh = PawnToSeventh(m, mover);
-        int extend = givesCheck | pawnSeventh | mateThreat | singleReply;
+        int extend = givesCheck | pawnSeventh | mateThreat | start.singleReply;
         int newDepth = depth - 1 + (extend ? 1 : 0);
-        int fromLine = picker.fromLine;
+        const NodeFlags child = {.inCheck = givesCheck, .onLine = picker.fromLine};
         int score;
-        // 11.4 Late-move reduction: after the first moves, a quiet move is first
+        // Late-move reduction: after the first moves, a quiet move is first
         // searched one ply shallower with a null window and searched fully only
         // when it beats alpha.
         localLine[ply + 1] = 0;
         if (legal <= FULL_WIDTH_MOVES || newDepth <= 0) {
-            score = -AlphaBeta(-beta, -alpha, newDepth, givesCheck, localLine, 0, fromLine, 1, 0);
+            score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
         } else {
             int reduction = (givesCheck || pawnSeventh) ? 0 : 1;
             int savedReduced = ReducedSearch;
             ReducedSearch = 1;
-            score = -AlphaBeta(-alpha - 1, -alpha, newDepth - reduction, givesCheck, localLine, 0, fromLine,
-                               1, 0);
+            score = -AlphaBeta(-alpha - 1, -alpha, newDepth - reduction, child, localLine, 0);
             ReducedSearch = savedReduced;
             if (score > alpha && (score < beta || reduction == 1) && !StopFlag) {
                 localLine[ply + 1] = 0;
-                score = -AlphaBeta(-beta, -alpha, newDepth, givesCheck, localLine, 0, fromLine, 1, 0);
+                score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
             }
         }
-        // 11.5 and 11.6: take the move back; a stopped search's scores mean nothing.
         UnmakeMove(m);
+        // A stopped search's scores mean nothing.
         if (StopFlag) return 0;
         if (score <= alpha) continue;
-        // 11.8 Improvement.
+        // A new best move: it becomes a killer (unless it merely recaptures), and
+        // below beta its line is kept.
         bestMove = m;
         alpha = score;
         if (MoveTo(m) != prevTo) Killer[ply] = m;
@@ -186,10 +212,5 @@ int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int after
         LineKiller[ply] = m;
     } while (NextMove(picker, &m));
 
-    // Step 12. End of node.
-    if (legal == 0) return inCheck ? ply - MATE_SCORE : 0;
-    int bound = bestMove == 0 ? UpperBound : alpha >= beta ? LowerBound : Exact;
-    StoreTrans(bound, alpha, depth, bestMove);
-    if (bestMove) CreditHistory(bestMove, alpha, beta);
-    return alpha;
+    return CloseNode(alpha, beta, legal, inCheck, bestMove, depth);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/search.h"
 
 constexpr int LINE_BUFFER_MOVES = 100;  // a line buffer indexed by ply; plies up to 97 occur
 constexpr int LINE_COPY_LIMIT = 96;     // a line is never copied beyond this index
@@ -18,9 +19,34 @@ constexpr int BOOK_DRAW_WINDOW = 16;    // a book position is worth between -16 
 // no position has more moves, so a node never writes past the stack.
 constexpr int MOVE_STACK_RESERVE = 256;
 
-int AlphaBeta(int alpha, int beta, int depth, int inCheck, Move *line, int afterNull, int onLine,
-              int allowNull, Move hintMove);
+// How a node was reached, as its parent knows it. Written with designated
+// initialisers at the call, e.g. {.inCheck = givesCheck, .onLine = fromLine}.
+struct NodeFlags {
+    int inCheck = 0;    // the side to move is in check
+    int onLine = 0;     // the move into the node came from a remembered line or the hint
+    int afterNull = 0;  // the move into the node was a null move: no second one in a row
+};
+
+int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hintMove);
 int Quiesce(int alpha, int beta);
+
+// What a node's opening, shared by AlphaBeta and PvSearch, found out.
+struct NodeStart {
+    int decided;      // 1: the node's score is known without searching its moves
+    int score;        // that score
+    int depth;        // the depth to search the moves with (at least 1 in check)
+    int singleReply;  // in check with exactly one legal reply
+};
+// Scores a node that needs no move search: a full move stack, mate or a single
+// reply in check, quiescence, the clock, the ply cap, draws and remembered scores.
+NodeStart OpenNode(int alpha, int beta, int depth, int inCheck);
+// The end of a node whose moves were searched: mate or stalemate without a legal
+// move; otherwise the result is stored at storeDepth (0: not stored) and the
+// best move credited in the history. Returns the node's score.
+int CloseNode(int alpha, int beta, int legal, int inCheck, Move bestMove, int storeDepth);
+
+// The score of a node without a legal move: mated in check, otherwise stalemate.
+inline int NoMoveScore(int inCheck) { return inCheck ? searchPly - MATE_SCORE : 0; }
 
 int RepetitionDraw();
 // 1 with the remembered score stored in *score when the book table answers for this node.

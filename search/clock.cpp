@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "board/board.h"
 #include "search/state.h"
 
 int64_t ClockFromTime(int64_t seconds, int64_t milliseconds) {
@@ -38,9 +39,6 @@ int TestClock() {
     return StopFlag;
 }
 
-// Piece letters of promotions, indexed by piece code; code 7 never occurs.
-static const char *const PromotionLetter[8] = {"", "p", "n", "b", "r", "q", "k", ""};
-
 char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint64_t nodes,
                        const Move *line) {
     char nodeText[24];
@@ -48,11 +46,10 @@ char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint
     int used = std::snprintf(buffer, REPORT_LINE_BYTES, "%2d %4d %4" PRId64 " %10s ", depth,
                              score / 10, elapsed, nodeText);
     for (int i = 0; i < REPORT_LINE_MOVES && line[i] != 0; ++i) {
-        Move m = line[i];
-        const char *letter = (m & PROMOTION) ? PromotionLetter[MovePiece(m)] : "";
+        char text[6];
         // A report line holds at most 14 moves of 6 characters, far below the buffer.
-        used += std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s%s%s ",
-                              SquareName[MoveFrom(m)], SquareName[MoveTo(m)], letter);
+        used += std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s ",
+                              MoveToText(line[i], text));
     }
     return buffer;
 }

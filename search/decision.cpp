@@ -23,10 +23,12 @@ constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
 constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
 
-// Step 8: random keys give the root moves a fresh order at every decision, so
+namespace {
+
+// Random keys give the root moves a fresh order at every decision, so
 // the engine does not always play the same move among equals. The tree's root
 // list ends up in the reverse of the sorted order.
-static void ShuffleRootMoves(int first, int end) {
+void ShuffleRootMoves(int first, int end) {
     for (int i = first; i < end; ++i) MoveStack.sortKey[i] = RandomDraw() % ROOT_SHUFFLE_KEYS;
     ClearLineTree();
     for (int i = first; i < end; ++i) {
@@ -39,9 +41,9 @@ static void ShuffleRootMoves(int first, int end) {
     }
 }
 
-// Step 9: a book move weighted by what was learnt about the position it leads
+// A book move weighted by what was learnt about the position it leads
 // to; 0 when no candidate passes the threshold.
-static Move ChooseBookMove(int rootMoves) {
+Move ChooseBookMove(int rootMoves) {
     static BookEntry *entries[MAX_ROOT_MOVES];
     static Move moves[MAX_ROOT_MOVES];
     int count = 0;
@@ -61,8 +63,8 @@ static Move ChooseBookMove(int rootMoves) {
     return chosen;
 }
 
-// Step 11: the configured play style, or a report and the style in force.
-static void SetPlayStyle(const char *text) {
+// The configured play style, or a report and the style in force.
+void SetPlayStyle(const char *text) {
     if (text == nullptr) text = "";
     for (int style = AttackLow; style <= MinMax; ++style)
         if (std::strcmp(text, PlayStyleName[style]) == 0) {
@@ -74,9 +76,9 @@ static void SetPlayStyle(const char *text) {
                  PlayStyleName[PlayStyle >= AttackLow && PlayStyle <= MinMax ? PlayStyle : AttackMid]);
 }
 
-// Step 12: the line the previous search expected goes first into the tree when
+// The line the previous search expected goes first into the tree when
 // the game has followed it; the history is aged, or cleared for another game.
-static void SeedExpectedLine() {
+void SeedExpectedLine() {
     Pos.moveHistory[Pos.gamePly] = 0;
     if (LastLineGameKey != Pos.startKey) {
         AgeHistory(1);
@@ -88,17 +90,20 @@ static void SeedExpectedLine() {
     if (n == Pos.gamePly && n < LAST_LINE_MOVES) InsertLine(&LastLine[n]);
 }
 
+}  // namespace
+
 int ChooseMove(const SearchInput &input, Move *out) {
-    // Steps 1 to 5: a fresh decision.
+    // 1. A fresh decision: the caller's input, the seed, the clock and cleared tables.
     ResetSearchState(input);
 
-    // Step 6.
+    // 2. The root's legal moves; without one there is nothing to decide.
     searchPly = 0;
     GenerateLegalMoves();
     const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
     if (rootMoves <= 0) return 0;
 
-    // Steps 7 to 9.
+    // 3. A fresh root order, then perhaps a book move, which ends the decision
+    //    before any search.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
     if (input.useBook && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
@@ -109,22 +114,25 @@ int ChooseMove(const SearchInput &input, Move *out) {
         }
     }
 
-    // Steps 10 to 12.
+    // 4. The search's set-up: null moves only with both queens on, the play
+    //    style, and the line the previous search expected.
     QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
     SetPlayStyle(input.playStyle);
     SeedExpectedLine();
 
-    // Step 13: iterative deepening with a window that is widened only for mates.
+    // 5. Iterative deepening with a window that is widened only for mates.
+    // The root lies on every remembered line: the tree's root list is its move list.
+    const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
     int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
         IterationDepth = d;
-        int s = PvSearch(-MATE_BOUND, MATE_BOUND, d, InCheck(), RootLine, 1, 0);
+        int s = PvSearch(-MATE_BOUND, MATE_BOUND, d, root, RootLine, 0);
         if (!CheckTime()) {
             if (s <= -MATE_BOUND)
-                s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, d, InCheck(), RootLine, 1, 0);
+                s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, d, root, RootLine, 0);
             else if (s >= MATE_BOUND)
-                s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, d, InCheck(), RootLine, 1, 0);
+                s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, d, root, RootLine, 0);
         }
         DrainLineQueue();
         if (d > STOP_TEST_DEPTH) {
@@ -134,7 +142,7 @@ int ChooseMove(const SearchInput &input, Move *out) {
         }
     }
 
-    // Steps 14 and 15: the move, and what was learnt about the position.
+    // 6. The move, and what was learnt about the position for the learn file.
     *out = BestMove;
     if (BestMove == 0) return 0;
     BookRecordResult(BestScore, BestDepth);

@@ -9,8 +9,10 @@
 #include "search/state.h"
 
 
+namespace {
+
 // Brings move m to position next when it is among the moves not handed out yet.
-static inline int BringToFront(Move m, int next, int end) {
+inline int BringToFront(Move m, int next, int end) {
     for (int i = next; i < end; ++i)
         if (MoveStack.moves[i] == m) {
             SwapMoveEntries(i, next);
@@ -20,7 +22,7 @@ static inline int BringToFront(Move m, int next, int end) {
 }
 
 // Swaps the first largest key of [next, end) to position next.
-static inline void SelectBest(int next, int end) {
+inline void SelectBest(int next, int end) {
     int best = next;
     int32_t bestKey = MoveStack.sortKey[next];
     for (int i = next + 1; i < end; ++i)
@@ -33,7 +35,7 @@ static inline void SelectBest(int next, int end) {
 
 // Finds the tree's list of moves for the current node by following the moves
 // made since the root; none when the path leaves the tree.
-static const LineNode *FindLineList() {
+const LineNode *FindLineList() {
     const LineNode *list = LineTree.rootChild;
     for (int i = 0; i < searchPly && list; ++i) {
         Move m = Pos.moveHistory[Pos.gamePly + i];
@@ -45,9 +47,9 @@ static const LineNode *FindLineList() {
     return list;
 }
 
-// Stage 3: keys the captures, promotions, the hash move and the killers and
+// KeyGoodMoves stage: keys the captures, promotions, the hash move and the killers and
 // gathers them at the front of the remaining moves.
-static void KeyGoodMoves(MovePicker &p) {
+void KeyGood(MovePicker &p) {
     int prevTo = PreviousTo();
     p.killer = Killer[searchPly];
     p.lineKiller = LineKiller[searchPly];
@@ -73,8 +75,8 @@ static void KeyGoodMoves(MovePicker &p) {
     }
 }
 
-// Stage 5: keys the quiet moves by history, then by direction and origin.
-static void KeyQuietMoves(MovePicker &p) {
+// KeyQuietMoves stage: keys the quiet moves by history, then by direction and origin.
+void KeyQuiet(MovePicker &p) {
     p.next = p.end;
     p.end = MoveStack.first[searchPly + 1];
     const int side = Pos.side;
@@ -84,29 +86,33 @@ static void KeyQuietMoves(MovePicker &p) {
         int f = MoveFrom(m), t = MoveTo(m);
         int h = history[MovePiece(m)][t];
         // History dominates; among equals forward moves first (square 0 is a8).
-        MoveStack.sortKey[i] = side == White ? (f - t) * 64 + h * 16384 + f + 4096
-                                             : (t - f) * 64 + h * 16384 - f + 4159;
+        MoveStack.sortKey[i] =
+            side == White
+                ? (f - t) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + f + QUIET_KEY_BASE
+                : (t - f) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + (LAST_SQUARE - f) + QUIET_KEY_BASE;
     }
 }
 
+}  // namespace
+
 int NextMove(MovePicker &p, Move *out) {
     switch (p.stage) {
-    case 0:
+    case PickHint:
         p.next = MoveStack.first[searchPly];
         p.end = MoveStack.first[searchPly + 1];
-        p.stage = 1;
+        p.stage = FindLine;
         if (p.hintMove != 0 && BringToFront(p.hintMove, p.next, p.end)) {
             p.fromLine = 1;
             *out = MoveStack.moves[p.next++];
             return 1;
         }
         [[fallthrough]];
-    case 1:
+    case FindLine:
         p.lineCursor = nullptr;
         if (p.onLine && !NullMoveActive && !ReducedSearch) p.lineCursor = FindLineList();
-        p.stage = 2;
+        p.stage = LineMoves;
         [[fallthrough]];
-    case 2:
+    case LineMoves:
         while (p.lineCursor && p.next < p.end) {
             Move m = p.lineCursor->move;
             p.lineCursor = p.lineCursor->next;
@@ -118,37 +124,38 @@ int NextMove(MovePicker &p, Move *out) {
         }
         p.lineCursor = nullptr;
         p.fromLine = 0;
-        p.stage = 3;
+        p.stage = KeyGoodMoves;
         // The root searches exactly the moves of the tree's root list.
         if (searchPly == 0) return 0;
         [[fallthrough]];
-    case 3:
-        KeyGoodMoves(p);
-        p.stage = 4;
+    case KeyGoodMoves:
+        KeyGood(p);
+        p.stage = GoodMoves;
         [[fallthrough]];
-    case 4:
+    case GoodMoves:
         if (p.next < p.end) {
             if (!p.sorted) SelectBest(p.next, p.end);
             *out = MoveStack.moves[p.next++];
             return 1;
         }
-        p.stage = 5;
+        p.stage = KeyQuietMoves;
         [[fallthrough]];
-    case 5:
-        KeyQuietMoves(p);
-        p.stage = 6;
+    case KeyQuietMoves:
+        KeyQuiet(p);
+        p.stage = QuietMoves;
         [[fallthrough]];
-    case 6:
+    case QuietMoves:
         if (p.next < p.end) {
             SelectBest(p.next, p.end);
             *out = MoveStack.moves[p.next++];
             return 1;
         }
-        p.stage = 7;
-        return 0;
-    default:
-        return 0;
+        p.stage = PickDone;
+        [[fallthrough]];
+    case PickDone:
+        break;
     }
+    return 0;
 }
 
 void SortMoves(int lo, int hi) {

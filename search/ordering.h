@@ -20,6 +20,26 @@ constexpr int HASH_MOVE_BONUS = 20000;
 constexpr int KILLER_BONUS = 1990;
 constexpr int LINE_KILLER_BONUS = 990;
 
+// Keys of the quiet moves: history dominates, then the distance gained towards
+// the enemy's side, then the origin square; the base keeps every quiet key
+// above zero even for a move that goes backwards across the whole board.
+constexpr int HISTORY_KEY_WEIGHT = 16384;
+constexpr int DIRECTION_KEY_WEIGHT = 64;
+constexpr int QUIET_KEY_BASE = 4096;
+constexpr int LAST_SQUARE = 63;  // Black counts its origins from the other end of the board
+
+// The picker's stages, in the order it goes through them.
+enum PickStage : int32_t {
+    PickHint,       // the hint move first, when it is in the list
+    FindLine,       // look up the node in the tree of remembered lines
+    LineMoves,      // the tree's moves for the node; the root stops after them
+    KeyGoodMoves,   // key captures, promotions, the hash move and the killers
+    GoodMoves,      // hand them out, best key first
+    KeyQuietMoves,  // key the rest
+    QuietMoves,     // hand them out, best key first
+    PickDone,       // every move handed out
+};
+
 // One move of a remembered line; siblings are the alternatives at the same node,
 // the most recently confirmed first.
 struct LineNode {
@@ -37,7 +57,7 @@ struct LineTreeRecord {
 // never allocated and can never be missing.
 
 struct MovePicker {
-    int32_t stage;  // 0..7, 7 when exhausted
+    PickStage stage;
     int32_t next;   // first move not handed out yet
     int32_t end;    // end of the range of the current stage
     int32_t sorted;

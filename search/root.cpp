@@ -42,9 +42,11 @@ void ClearLineQueue() {
     LineBlocksUsed = 0;
 }
 
+namespace {
+
 // The style zone: the upper part of the tree, where a move that beats alpha is
 // confirmed by PvSearch after the play style's cheaper searches.
-static inline int InStyleZone(int newDepth, int childPly) {
+inline int InStyleZone(int newDepth, int childPly) {
     if (newDepth < STYLE_ZONE_MIN_DEPTH) return 0;
     int half = IterationDepth / 2;
     int span = half > STYLE_ZONE_MIN_PLIES ? half : STYLE_ZONE_MIN_PLIES;
@@ -52,44 +54,42 @@ static inline int InStyleZone(int newDepth, int childPly) {
 }
 
 // One full-window AlphaBeta search of the move just made, for the style procedures.
-static inline int StyleSearch(int alpha, int beta, int depth, int givesCheck, Move *localLine,
-                              int fromLine, Move hint) {
+inline int StyleSearch(int alpha, int beta, int depth, NodeFlags child, Move *localLine, Move hint) {
     localLine[searchPly] = 0;
-    return -AlphaBeta(-beta, -alpha, depth, givesCheck, localLine, 0, fromLine, 1, hint);
+    return -AlphaBeta(-beta, -alpha, depth, child, localLine, hint);
 }
 
 // Searches the move just made (child at searchPly) by the procedure of PlayStyle.
-static int SearchInStyleZone(int alpha, int beta, int newDepth, int givesCheck, Move *localLine,
-                             int fromLine) {
+int SearchInStyleZone(int alpha, int beta, int newDepth, NodeFlags child, Move *localLine) {
     const int c = searchPly;
     auto confirm = [&]() {
         Move reply = localLine[c];
         localLine[c] = 0;
-        return -PvSearch(-beta, -alpha, newDepth, givesCheck, localLine, fromLine, reply);
+        return -PvSearch(-beta, -alpha, newDepth, child, localLine, reply);
     };
     int score;
     switch (PlayStyle) {
     case AttackLow: {
-        score = StyleSearch(alpha, beta, newDepth - 1, givesCheck, localLine, fromLine, 0);
+        score = StyleSearch(alpha, beta, newDepth - 1, child, localLine, 0);
         if (score <= alpha) return score;
-        score = StyleSearch(alpha, beta, newDepth, givesCheck, localLine, fromLine, localLine[c]);
+        score = StyleSearch(alpha, beta, newDepth, child, localLine, localLine[c]);
         if (score <= alpha || score >= beta) return score;
         return confirm();
     }
     case AttackHigh: {
-        score = StyleSearch(alpha, beta, newDepth - 1, givesCheck, localLine, fromLine, 0);
+        score = StyleSearch(alpha, beta, newDepth - 1, child, localLine, 0);
         if (score <= alpha) {
-            score = StyleSearch(alpha, beta, newDepth, givesCheck, localLine, fromLine, 0);
+            score = StyleSearch(alpha, beta, newDepth, child, localLine, 0);
             if (score <= alpha) return score;
         }
         return score >= beta ? score : confirm();
     }
     case Norm:
-        score = StyleSearch(alpha, beta, newDepth, givesCheck, localLine, fromLine, 0);
+        score = StyleSearch(alpha, beta, newDepth, child, localLine, 0);
         return score > alpha ? confirm() : score;
     case MinMax: {
-        int first = StyleSearch(alpha, beta, newDepth - 2, givesCheck, localLine, fromLine, 0);
-        score = StyleSearch(alpha, beta, newDepth - 1, givesCheck, localLine, fromLine, localLine[c]);
+        int first = StyleSearch(alpha, beta, newDepth - 2, child, localLine, 0);
+        score = StyleSearch(alpha, beta, newDepth - 1, child, localLine, localLine[c]);
         int hi = first > score ? first : score;
         int lo = first < score ? first : score;
         if (hi <= alpha || lo >= beta) return score;
@@ -97,52 +97,34 @@ static int SearchInStyleZone(int alpha, int beta, int newDepth, int givesCheck, 
     }
     case AttackMid:
     default:
-        score = StyleSearch(alpha, beta, newDepth - 1, givesCheck, localLine, fromLine, 0);
+        score = StyleSearch(alpha, beta, newDepth - 1, child, localLine, 0);
         if (score <= alpha || score >= beta) return score;
         return confirm();
     }
 }
 
-int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine, Move hintMove) {
-    if (MoveStackFull()) return Evaluate(alpha, beta);
-    const int ply = searchPly;
-    int singleReply = 0;
+}  // namespace
 
-    // Step 1. In check; the root keeps the legal list the move decision made.
-    if (inCheck) {
-        if (ply >= 1) {
-            if (!GenerateLegalMoves()) return KING_CAPTURE_SCORE - ply;
-            int count = MoveStack.first[ply + 1] - MoveStack.first[ply];
-            if (count == 0) return ply - MATE_SCORE;
-            if (count == 1) singleReply = 1;
-        }
-        if (depth < 1) depth = 1;
-    }
-    // Steps 2 to 5: depth cap, quiescence, clock, ply cap.
-    if (!inCheck && ply > 3 * IterationDepth) depth = 0;
-    if (depth <= 0) return Quiesce(alpha, beta);
-    if (CheckTime()) return 0;
-    if (ply > MAX_SEARCH_PLY) return Evaluate(alpha, beta);
-    // Step 6. Draws and remembered scores, below the root only.
-    if (ply >= 1) {
-        if (RepetitionDraw()) return DrawScore();
-        int remembered;
-        if (ply >= 5 && ProbeBookScore(alpha, beta, depth, &remembered)) return remembered;
-    }
-    // Step 7. The table only suggests a move here: principal-line nodes are
-    // always searched so that the line is rebuilt.
+int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hintMove) {
+    const NodeStart start = OpenNode(alpha, beta, depth, node.inCheck);
+    if (start.decided) return start.score;
+    depth = start.depth;
+    const int ply = searchPly;
+    const int inCheck = node.inCheck;
+
+    // The table only suggests a move here: principal-line nodes are always
+    // searched so that the line is rebuilt.
     TransProbe probe = ProbeTrans(depth, alpha, beta, 0);
-    // Step 8. Move generation below the root.
+    // Move generation below the root; the root's list was made by the decision.
     if (ply >= 1 && !inCheck) {
         if (!GenerateMoves()) return KING_CAPTURE_SCORE - ply;
         if (MoveStack.first[ply + 1] == MoveStack.first[ply]) return 0;
     }
-    // Step 9.
-    MovePicker picker = NewMovePicker(onLine, probe.move, hintMove);
+    MovePicker picker = NewMovePicker(node.onLine, probe.move, hintMove);
     Move m;
-    if (!NextMove(picker, &m)) return inCheck ? ply - MATE_SCORE : 0;
+    if (!NextMove(picker, &m)) return NoMoveScore(inCheck);
 
-    // Step 10. Move loop.
+    // The move loop: the upper tree is searched by the play style's procedure.
     Move localLine[LINE_BUFFER_MOVES];
     const int mover = Pos.side;
     const int prevTo = PreviousTo();
@@ -154,19 +136,19 @@ int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine
         int givesCheck = InCheck();
         // Root moves are never extended: every root move gets the same depth.
         int newDepth = depth - 1;
-        if (ply >= 1 && (givesCheck | PawnToSeventh(m, mover) | singleReply)) newDepth += 1;
-        int fromLine = picker.fromLine;
+        if (ply >= 1 && (givesCheck | PawnToSeventh(m, mover) | start.singleReply)) newDepth += 1;
+        const NodeFlags child = {.inCheck = givesCheck, .onLine = picker.fromLine};
         int score;
         localLine[ply + 1] = 0;
         if (InStyleZone(newDepth, ply + 1))
-            score = SearchInStyleZone(alpha, beta, newDepth, givesCheck, localLine, fromLine);
+            score = SearchInStyleZone(alpha, beta, newDepth, child, localLine);
         else
-            score = -AlphaBeta(-beta, -alpha, newDepth, givesCheck, localLine, 0, fromLine, 1, 0);
+            score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
         UnmakeMove(m);
         if (StopFlag) return 0;
         if (score <= alpha) continue;
 
-        // Improvement.
+        // A new best move, as in AlphaBeta; only the root searches on past beta.
         bestMove = m;
         alpha = score;
         if (MoveTo(m) != prevTo) Killer[ply] = m;
@@ -182,12 +164,7 @@ int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine
         }
     } while (NextMove(picker, &m));
 
-    // Step 11. End of node.
-    if (legal == 0) return inCheck ? ply - MATE_SCORE : 0;
-    if (ply >= 1) {
-        int bound = bestMove == 0 ? UpperBound : alpha >= beta ? LowerBound : Exact;
-        StoreTrans(bound, alpha, 1, bestMove);
-    }
-    if (bestMove) CreditHistory(bestMove, alpha, beta);
-    return alpha;
+    // Below the root the result is stored at the smallest depth, so that it
+    // suggests a move but never cuts off a search; the root stores nothing.
+    return CloseNode(alpha, beta, legal, inCheck, bestMove, ply >= 1 ? PV_STORE_DEPTH : 0);
 }

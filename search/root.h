@@ -14,6 +14,7 @@ constexpr int LINE_BLOCK_MOVES = 100;  // a queued line holds at most 99 moves a
 constexpr int LINE_BLOCK_POOL = 512;
 constexpr int STYLE_ZONE_MIN_DEPTH = 3;
 constexpr int STYLE_ZONE_MIN_PLIES = 5;
+constexpr int PV_STORE_DEPTH = 1;  // principal-line nodes store their result at this depth
 
 // A queued copy of a root line; the queue is first in, first out.
 struct LineBlock {
@@ -21,7 +22,7 @@ struct LineBlock {
     LineBlock *next;
 };
 
-int PvSearch(int alpha, int beta, int depth, int inCheck, Move *line, int onLine, Move hintMove);
+int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hintMove);
 
 // A copy of a zero-terminated line in a block of the pool; null when the pool is used up.
 LineBlock *CopyLine(const Move *line);

@@ -3,6 +3,8 @@
 // everything the search needs from outside: it reads no front-end state.
 // HashInit sizes the transposition tables once at start-up.
 // This header also holds the score scale that every search file reads.
+// There is no search.cpp: ChooseMove is defined in search/decision.cpp and
+// HashInit in search/trans.cpp.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,8 @@ struct SearchInput {
     SearchReport report;    // where report lines go; null: the console line
 };
 
-// The "hash size" setting's text; prints its messages; 0 when the tables cannot be made.
+// search/trans.cpp: the "hash size" setting's text; prints its messages; 0 when the tables cannot be made.
 int HashInit(const char *hashSizeText);
-// 1 with a move, 0 when there is none. The result stays in BestMove, BestScore
+// search/decision.cpp: 1 with a move, 0 when there is none. The result stays in BestMove, BestScore
 // and NodeCount (search/state.h) for the caller to read.
 int ChooseMove(const SearchInput &input, Move *out);

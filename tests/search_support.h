@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "search/ordering.h"
 #include "search/state.h"
 
 // A decision input that repeats: a fixed seed, no book, the "attack mid" style.
@@ -30,4 +31,37 @@ inline void InitSearchQuietly(const char *hashSize) {
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(ok, 1);
     BuildEvalTables();
+}
+
+// The fixture of the tests that work on single search nodes: the tables once
+// per suite, then for every test the start position, the state of a fresh
+// decision, an empty line tree and history, and the search unwound at the end.
+class SearchNodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitSearchQuietly("32"); }
+    void SetUp() override {
+        searchPly = 0;
+        ASSERT_EQ(SetStartPosition(), 1);
+        ResetSearchState(TestInput());
+        ClearLineTree();
+        AgeHistory(1);
+    }
+    void TearDown() override {
+        while (searchPly > 0) UnmakeMove(Pos.moveHistory[Pos.gamePly + searchPly - 1]);
+    }
+};
+
+inline Move Parse(const char *text) {
+    Move m = 0;
+    EXPECT_EQ(TextToMove(text, &m), 1) << text;
+    return m;
+}
+
+// Sets up a position and makes one move inside the search, so that the node
+// under test is at ply 1 with that move as the previous one.
+inline void SetUpNode(const char *fen, const char *previous) {
+    ASSERT_EQ(ReadFen(fen), 1) << fen;
+    Move m = Parse(previous);
+    MakeMove(m);
+    ASSERT_EQ(GenerateMoves(), 1);
 }

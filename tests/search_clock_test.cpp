@@ -1,0 +1,101 @@
+// The search clock and its report: the stop rule, the wrapping millisecond
+// count, the fixed columns of the report line and what a new best line keeps.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "board/gamerecord.h"
+#include "search/clock.h"
+#include "tests/search_support.h"
+
+namespace {
+
+class ClockAndReport : public SearchNodeTest {};
+
+TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
+    EXPECT_EQ(StopThreshold(750), 712);
+    EXPECT_EQ(StopThreshold(-750), -712);
+    EXPECT_EQ(StopThreshold(INT64_MAX), INT64_MAX / 100 * 95 + INT64_MAX % 100 * 95 / 100);
+
+    DecisionInput.budget = 750;
+    StopFlag = 0;
+    ClockStart = ReadClock() - 713;
+    EXPECT_EQ(TestClock(), 1);
+    StopFlag = 0;
+    ClockStart = ReadClock() - 650;
+    EXPECT_EQ(TestClock(), 0);
+    // A clock that jumped back restarts the decision's time instead of going negative.
+    ClockStart = ReadClock() + 100000;
+    EXPECT_EQ(TestClock(), 0);
+    EXPECT_EQ(ClockStart, ClockNow);
+
+    // With no budget the first reading stops the search, but only at node 4096.
+    DecisionInput.budget = 0;
+    NodeCount = 0;
+    StopFlag = 0;
+    ClockStart = ReadClock();
+    int stops = 0;
+    for (int i = 1; i < 4096; ++i) stops += CheckTime();
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(CheckTime(), 1);
+    EXPECT_EQ(CheckTime(), 1);
+    StopFlag = 0;
+    DecisionInput.budget = START_BUDGET;
+}
+
+TEST_F(ClockAndReport, ClockKeepsCentisecondsOfA32BitMillisecondCount) {
+    EXPECT_EQ(ClockFromTime(12, 345), 1234);
+    EXPECT_EQ(ClockFromTime(4294967, 295), 429496729);  // 2^32 - 1 ms
+    EXPECT_EQ(ClockFromTime(4294967, 296), 0);          // wrapped
+    EXPECT_EQ(ClockFromTime(4294967, 306), 1);
+}
+
+TEST_F(ClockAndReport, ReportLineHasFixedColumnsAndAtMost14Moves) {
+    Move e2e4 = MakeMoveWord(Pawn, 52, 36), e7e5 = MakeMoveWord(Pawn, 12, 28);
+    Move e7e8q = MakeMoveWord(Queen, 12, 4) | PROMOTION;
+    Move two[] = {e2e4, e7e5, 0};
+    Move promotion[] = {e7e8q, 0};
+    Move twenty[21] = {};
+    for (int i = 0; i < 20; ++i) twenty[i] = i % 2 ? e7e5 : e2e4;
+    std::string fourteen;
+    for (int i = 0; i < 14; ++i) fourteen += i % 2 ? "e7e5 " : "e2e4 ";
+    struct Case {
+        int depth, score;
+        int64_t elapsed;
+        uint64_t nodes;
+        const Move *line;
+        std::string text;
+    } cases[] = {
+        {7, 1234, 345, 123456, two, " 7  123  345     123456 e2e4 e7e5 "},
+        {7, -1234, 345, 123456, two, " 7 -123  345     123456 e2e4 e7e5 "},
+        {5, 999994, 0, 0, promotion, " 5 99999    0          0 e7e8q "},
+        {12, 0, 10, 99999999999ULL, twenty, "12    0   10 99999999999 " + fourteen},
+    };
+    for (const Case &c : cases) {
+        char buffer[REPORT_LINE_BYTES];
+        EXPECT_EQ(FormatSearchLine(buffer, c.depth, c.score, c.elapsed, c.nodes, c.line), c.text);
+    }
+}
+
+TEST_F(ClockAndReport, RecordBestLineKeepsGameMovesAndTenMovesOfTheLine) {
+    Move e2e4 = Parse("e2e4");
+    ASSERT_EQ(InsertMoveInGame(e2e4, USER_MOVE_SCORE), 1);
+    Move line[13] = {};
+    for (int i = 0; i < 12; ++i) line[i] = MakeMoveWord(Knight, 1 + i, 18 + i);
+    ClockStart = ClockNow = 0;
+    ::testing::internal::CaptureStdout();
+    RecordBestLine(-250, line[0], 15, line);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 5), "15  -");
+    EXPECT_EQ(BestMove, line[0]);
+    EXPECT_EQ(BestScore, -250);
+    EXPECT_EQ(BestDepth, 15);
+    EXPECT_EQ(LastLine[0], e2e4);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(LastLine[1 + i], line[i]);
+    EXPECT_EQ(LastLine[11], Move(0));
+    EXPECT_EQ(LastLineGameKey, Pos.startKey);
+}
+
+}  // namespace

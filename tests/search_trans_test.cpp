@@ -1,0 +1,91 @@
+// The transposition table: which entry a store keeps, when a probe may cut
+// off, and the sizes the "hash size" setting gives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "search/trans.h"
+#include "tests/search_support.h"
+
+namespace {
+
+class TransTable : public SearchNodeTest {};
+
+TEST_F(TransTable, TableKeepsTheEntryOfHigherDepthPlusTwiceBound) {
+    struct Case {
+        int bound, depth;
+        bool replaces;
+    } cases[] = {
+        {LowerBound, 6, false},  // priority 10 against 11
+        {UpperBound, 8, false},  // 10
+        {Exact, 5, true},        // equal priority replaces
+        {LowerBound, 7, true},   // 11
+        {UpperBound, 1, false},  // a PvSearch store, priority 3
+    };
+    for (const Case &c : cases) {
+        ClearTrans();
+        StoreTrans(Exact, 111, 5, 0);
+        StoreTrans(c.bound, 222, c.depth, 0);
+        EXPECT_EQ(TransSlot().score == 222, c.replaces) << c.bound << " " << c.depth;
+    }
+}
+
+TEST_F(TransTable, ProbeCutsOnlyWhenAllowedAndDeepEnough) {
+    Move e2e4 = Parse("e2e4");
+    StoreTrans(LowerBound, 500, 4, e2e4);
+    TransProbe cut = ProbeTrans(4, 0, 400, 1);
+    EXPECT_EQ(cut.cut, 1);
+    EXPECT_EQ(cut.score, 500);
+    TransProbe onLine = ProbeTrans(4, 0, 400, 0);
+    EXPECT_EQ(onLine.cut, 0);
+    EXPECT_EQ(onLine.move, e2e4);
+    TransProbe shallow = ProbeTrans(5, 0, 400, 1);
+    EXPECT_EQ(shallow.cut, 0);
+    EXPECT_EQ(shallow.move, e2e4);
+    TransProbe aboveBeta = ProbeTrans(4, 0, 600, 1);  // a lower bound below beta does not cut
+    EXPECT_EQ(aboveBeta.cut, 0);
+    // The same placement with the other side to move lives in the other table.
+    Pos.side ^= 1;
+    Pos.xside ^= 1;
+    EXPECT_EQ(ProbeTrans(1, -1000, 1000, 1).move, Move(0));
+    Pos.side ^= 1;
+    Pos.xside ^= 1;
+}
+
+TEST_F(TransTable, HashSizeGivesTableSizeAndReportsTrueByteCount) {
+    struct Case {
+        const char *value;
+        const char *out;
+        const char *err;
+        int ok;
+    } cases[] = {
+        {"33", "# hash table init: \n# get mem 3145728 byte(s) \n", "", 1},
+        {"38", "# hash table init: \n# get mem 25165824 byte(s) \n", "", 1},
+        // Above 32 bits the count must not wrap.
+        {"52", "# hash table init: \n# get mem 3221225472 byte(s) \n", "", 1},
+        {"31", "# hash table init: \n", "# error: \"hash size\"=31\n   \n", 0},
+        {"-40", "# hash table init: \n", "# error: \"hash size\"=-40\n   \n", 0},
+        {"62", "# hash table init: \n", "# error: \"hash size\"=62\n   \n", 0},
+        {"many", "# hash table init: \n", "# error: \"hash size\"=many\n   \n", 0},
+        {"32", "# hash table init: \n# get mem 3145728 byte(s) \n", "", 1},
+    };
+    for (const Case &c : cases) {
+        // The text as the configuration reader hands it over, line end included.
+        const std::string text = std::string(c.value) + "\n";
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int ok = HashInit(text.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out) << c.value;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.value;
+        EXPECT_EQ(ok, c.ok) << c.value;
+    }
+    EXPECT_EQ(TransEntries, 65536);
+    // The keys are drawn afresh from the generator's start and stay the same.
+    uint64_t key = Pos.key;
+    ASSERT_EQ(SetStartPosition(), 1);
+    EXPECT_EQ(Pos.key, key);
+}
+
+}  // namespace
