@@ -330,7 +330,9 @@ TEST_F(Engine, AFailedLearnFileWriteIsReported) {
     if (run.status == -1 && run.out.empty()) GTEST_SKIP() << "another engine kept running";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, START_OUTPUT);
-    EXPECT_EQ(run.err, NO_LEARN_FILE + "error write learn file\n");
+    const std::string learn = "# learn file " + Path("tarnvik.lrn");
+    EXPECT_EQ(run.err, learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE + learn +
+                           " not written: not a regular file\nerror write learn file\n");
 }
 
 // The engine finds the marker of a running engine: it warns and leaves the
