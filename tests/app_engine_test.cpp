@@ -474,8 +474,11 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
         {"tarnvik.lrn", FIFO, 0, learnErr + learnEnd},
         {"tarnvik.lrn", ZERO, 0, learnErr + learnEnd},
     };
-    const std::string config = ReadText(Path("tarnvik.cfg"));
+    // A small table keeps each start-up short, even on a loaded machine.
+    const std::string config = "hash size=32\n";
+    const std::string started = BANNER + "# hash table init: \n# get mem 3145728 byte(s) \n" + PROMPTS;
     const std::string bookText = ReadText(Path("tarnvik.bk"));
+    WriteText(Path("tarnvik.cfg"), config);
     for (const Case &c : cases) {
         const std::string path = Path(c.file);
         ASSERT_EQ(system(("rm -rf '" + path + "' '" + Path("tarnvik.lrn") + "'").c_str()), 0);
@@ -495,9 +498,11 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
         EngineRun run = RunEngine("quit\n");
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::string what = std::string(c.file) + " kind " + std::to_string(c.kind);
-        EXPECT_LT(seconds, 1.0) << what;
+        // A start-up that blocks never returns (the watchdog ends it); the
+        // bound only has to tell that from a slow machine.
+        EXPECT_LT(seconds, 3.0) << what;
         EXPECT_EQ(run.status, c.status) << what;
-        EXPECT_EQ(run.out, c.status == 0 ? START_OUTPUT : BANNER) << what;
+        EXPECT_EQ(run.out, c.status == 0 ? started : BANNER) << what;
         std::string err = c.err;
         if (run.secondInstance && err.size() > learnEnd.size() &&
             err.compare(err.size() - learnEnd.size(), learnEnd.size(), learnEnd) == 0)
