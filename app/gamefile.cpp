@@ -1,12 +1,12 @@
-// Saving and loading game files. A save goes to a temporary file beside the
-// target and replaces it by a rename only once every byte is written, so a
-// failed or interrupted save never destroys the previous game. A load is
+// Saving and loading game files. A save goes through the crash-safe writer
+// (a fresh temporary file beside the target, renamed over it only once every
+// byte is written), so a failed or interrupted save never destroys the previous
+// game and a link planted at a temporary name is never followed. A load is
 // decoded into a separate record and replaces the position only after the
 // image has been checked, so a corrupt or hostile file cannot make the board
 // code index outside its tables later.
 #include "app/gamefile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include "app/engine.h"
 #include "app/game.h"
 #include "board/board.h"
+#include "util/files.h"
 
 namespace {
 
@@ -95,13 +96,14 @@ void VisitPositionFields(P &p, Codec &c) {
 Position LoadedImage;
 uint8_t FileBytes[GAME_FILE_BYTES];
 
-bool WriteAll(int fd, const uint8_t *bytes, size_t count) {
+// Fills the buffer, or false when the file ends first or reading fails.
+bool ReadAll(int fd, uint8_t *bytes, size_t count) {
     while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        count -= size_t(written);
+        ssize_t got = read(fd, bytes, count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        count -= size_t(got);
     }
     return true;
 }
@@ -128,19 +130,10 @@ int GameImageIsSound(const Position &image) {
 
 int SaveGame(const char *path) {
     if (path == nullptr || path[0] == '\0') return 0;
-    char temporary[TEXT_BUFFER_BYTES + 32];
-    int length = snprintf(temporary, sizeof temporary, "%s.%ld.tmp", path, long(getpid()));
-    if (length < 0 || size_t(length) >= sizeof temporary) return 0;
-    int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return 0;
-
     const int32_t oldTag = Pos.formatTag;
     Pos.formatTag = GAME_FILE_TAG;
     EncodePosition(Pos, FileBytes);
-    bool written = WriteAll(fd, FileBytes, GAME_FILE_BYTES) && fsync(fd) == 0;
-    written = (close(fd) == 0) && written;
-    if (!written || rename(temporary, path) != 0) {
-        unlink(temporary);
+    if (!WriteFileSafely(path, FileBytes, GAME_FILE_BYTES, nullptr)) {
         Pos.formatTag = oldTag;
         return 0;
     }
@@ -150,11 +143,12 @@ int SaveGame(const char *path) {
 
 int LoadGame(const char *path) {
     if (path == nullptr || path[0] == '\0') return 0;
-    FILE *file = fopen(path, "rb");
-    if (file == nullptr) return 0;
-    size_t count = fread(FileBytes, 1, GAME_FILE_BYTES, file);
-    fclose(file);
-    if (count < GAME_FILE_BYTES) return 0;
+    // Opened so that a FIFO or a device named as the game file cannot block.
+    int fd = OpenDataFile(path, nullptr);
+    if (fd < 0) return 0;
+    bool complete = ReadAll(fd, FileBytes, GAME_FILE_BYTES);
+    close(fd);
+    if (!complete) return 0;
     DecodePosition(FileBytes, &LoadedImage);
     if (!GameImageIsSound(LoadedImage)) return 0;
     Pos = LoadedImage;

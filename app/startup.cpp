@@ -17,6 +17,7 @@
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "util/files.h"
 
 char ProgramDir[TEXT_BUFFER_BYTES];
 int SecondInstance = 0;
@@ -109,11 +110,68 @@ void PrintBanner() {
     if (SecondInstance == 2) printf("# warning: tarnvik(2): learn file write disable \n");
 }
 
+namespace {
+
+// Set when a learn file was refused and could not be moved out of the way: the
+// end of the run then leaves it alone rather than write over it.
+int KeepRefusedLearnFile = 0;
+
+bool LearnFileIsWritten() {
+    return SecondInstance == 0 && strcmp(GetConfigValue("learn file write"), "disable") != 0;
+}
+
+// A learn file that is there but refused may hold all the engine ever learnt,
+// so before this run's write could replace it, it moves to a name of its own.
+// A directory, FIFO or device is never replaced by the writer, so it stays put.
+void ReportRefusedLearnFile(const char *path, FileStatus why) {
+    const char *reason = FileStatusText(why);
+    if (why == FILE_NOT_REGULAR || !LearnFileIsWritten()) {
+        fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
+        return;
+    }
+    char kept[FILE_PATH_BYTES];
+    FileStatus keeping = FILE_OK;
+    if (KeepFileAside(path, kept, sizeof kept, &keeping)) {
+        fprintf(stderr, "# learn file %s refused: %s; kept as %s\n", path, reason, kept);
+        return;
+    }
+    KeepRefusedLearnFile = 1;
+    fprintf(stderr, "# learn file %s refused: %s; it cannot be kept aside (%s), so it will not be written\n",
+            path, reason, FileStatusText(keeping));
+}
+
+// A save killed part-way leaves its temporary file behind, as large as the
+// file it was to replace. Only the one engine that writes may remove them: any
+// other running copy could be in the middle of its own save.
+void RemoveTemporariesOfKilledSaves() {
+    if (!LearnFileIsWritten()) return;
+    RemoveStaleTemporaries(MakeFilePath(ProgramDir, LEARN_FILE_NAME));
+    RemoveStaleTemporaries(MakeFilePath(ProgramDir, GAME_FILE_NAME));
+}
+
+}  // namespace
+
 int LoadLearnedOrBook() {
-    if (LearnLoad(MakeFilePath(ProgramDir, LEARN_FILE_NAME))) return 1;
+    RemoveTemporariesOfKilledSaves();
+    const char *learnPath = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    FileStatus learn = FILE_OK;
+    if (LearnLoad(learnPath, &learn)) return 1;
     BookClear();
+    if (learn != FILE_MISSING) ReportRefusedLearnFile(learnPath, learn);
     fputs("# learn file notfound, load book-file \n", stderr);
-    if (BookLoad(MakeFilePath(ProgramDir, BOOK_FILE_NAME))) return 1;
+
+    // The learn file written at the end takes the book's place for good, so a
+    // book that gives no positions is reported before that happens.
+    const char *bookPath = MakeFilePath(ProgramDir, BOOK_FILE_NAME);
+    FileStatus book = FILE_OK;
+    if (BookLoad(bookPath, &book)) {
+        if (book != FILE_OK)
+            fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath, FileStatusText(book));
+        else if (BookCount() == 0)
+            fprintf(stderr, "# book file %s holds no usable line; no book positions\n", bookPath);
+        return 1;
+    }
+    if (book != FILE_MISSING) fprintf(stderr, "# book file %s refused: %s\n", bookPath, FileStatusText(book));
     fputs("book file notfound  \n", stderr);
     return 0;
 }
@@ -126,7 +184,10 @@ void PrintPrompts() {
 void EndRun() {
     // Only the engine that found no other one running writes the learn file,
     // so two engines never overwrite each other's knowledge.
-    if (SecondInstance != 0) return;
-    if (strcmp(GetConfigValue("learn file write"), "disable") == 0) return;
-    if (!LearnSave(MakeFilePath(ProgramDir, LEARN_FILE_NAME))) fputs("error write learn file\n", stderr);
+    if (!LearnFileIsWritten() || KeepRefusedLearnFile) return;
+    const char *path = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    FileStatus status = FILE_OK;
+    if (LearnSave(path, &status)) return;
+    fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));
+    fputs("error write learn file\n", stderr);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "util/files.h"
 
 // One known position. The bytes of an entry are exactly the record of the learn
 // file (offsets below), followed in memory by the rest of the position text.
@@ -39,9 +40,14 @@ BookEntry *BookNewEntry();
 int BookProbe(int first, int last, BookEntry **entries, Move *moves, int *count);
 void BookRecordResult(int score, int depth);
 
-int BookLoad(const char *path);   // 0 only when the file cannot be opened
-int LearnLoad(const char *path);  // 1 when the whole file was read
-int LearnSave(const char *path);  // 1 when every record reached the file; else the old file stays
+// Each gives the reason for a 0 in *status when status is not null.
+// 0 only when the file cannot be opened; a file that is not a regular file
+// reads as an empty book (1, with FILE_NOT_REGULAR).
+int BookLoad(const char *path, FileStatus *status = nullptr);
+// 1 when the whole file was read; FILE_BAD_CONTENT for a bad record.
+int LearnLoad(const char *path, FileStatus *status = nullptr);
+// 1 when every record reached the file; else the old file stays.
+int LearnSave(const char *path, FileStatus *status = nullptr);
 // The learn file's bytes, read as LearnLoad reads them, in a buffer the caller
 // frees; null when the file cannot be read whole.
 uint8_t *LearnReadFile(const char *path, size_t *length);

@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "book/book.h"
+#include "util/files.h"
 
 const char BOOK_SEPARATORS[] = " !?#,;\r\n";
 
@@ -62,9 +63,13 @@ static Position SavedGame;
 static Position LineStart;
 static char BookLine[BOOK_LINE_BYTES];
 
-int BookLoad(const char *path) {
-    FILE *file = fopen(path, "r");
-    if (!file) return 0;
+int BookLoad(const char *path, FileStatus *status) {
+    FileStatus opened = FILE_OK;
+    FILE *file = OpenDataStream(path, &opened);
+    if (status) *status = opened;
+    // A directory, FIFO or device is there but holds no book: it reads as an
+    // empty one, which the caller reports, rather than blocking or failing start-up.
+    if (!file) return opened == FILE_NOT_REGULAR;
 
     SavedGame = Pos;
     int savedSearchPly = searchPly;

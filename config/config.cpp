@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/files.h"
+
 ConfigEntry *ConfigTable = nullptr;
 
 namespace {
@@ -81,8 +83,14 @@ void AddConfigLine(const char *line) {
 
 int ReadConfig(const char *path) {
     if (path == nullptr) return 0;
-    FILE *file = fopen(path, "r");
-    if (file == nullptr) return 0;
+    FileStatus status = FILE_OK;
+    FILE *file = OpenDataStream(path, &status);
+    if (file == nullptr) {
+        // The caller's "not found" stays the only word for a missing file; a
+        // file that is there but refused (a FIFO, a device, a directory) says why.
+        if (status != FILE_MISSING) fprintf(stderr, "# conf.file %s refused: %s\n", path, FileStatusText(status));
+        return 0;
+    }
     char line[CONFIG_LINE_BYTES];
     while (fgets(line, CONFIG_READ_CHARS + 1, file) != nullptr) {
         DropCarriageReturn(line);

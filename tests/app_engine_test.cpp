@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -85,6 +86,7 @@ class Engine : public ::testing::Test {
         pid_t child = fork();
         if (child == 0) {
             if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
+            alarm(60);  // an engine that blocks fails its test instead of hanging it
             if (marked) HoldInstanceMarker();  // the socket stays open across exec
             if (chdir(cwd.c_str()) != 0) _exit(101);
             if (!freopen(Path("stdin.txt").c_str(), "rb", stdin)) _exit(102);
@@ -330,7 +332,9 @@ TEST_F(Engine, AFailedLearnFileWriteIsReported) {
     if (run.status == -1 && run.out.empty()) GTEST_SKIP() << "another engine kept running";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, START_OUTPUT);
-    EXPECT_EQ(run.err, NO_LEARN_FILE + "error write learn file\n");
+    const std::string learn = "# learn file " + Path("tarnvik.lrn");
+    EXPECT_EQ(run.err, learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE + learn +
+                           " not written: not a regular file\nerror write learn file\n");
 }
 
 // The engine finds the marker of a running engine: it warns and leaves the
@@ -384,6 +388,178 @@ TEST_F(Engine, AKilledEngineLeavesNoMarkerBehind) {
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no namespace of its own for the engines";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadText(out), START_OUTPUT);  // no "(2)" warning
+}
+
+// A learn file damaged at any place is refused whole, as before, but what it
+// held is never written over: it is kept aside under a name of its own, and
+// start-up says so.
+TEST_F(Engine, ARefusedLearnFileIsKeptAsideAndNeverOverwritten) {
+    EngineRun first = RunEngine("quit\n");
+    if (first.secondInstance) GTEST_SKIP() << "another engine is running";
+    const std::string good = ReadText(Path("tarnvik.lrn"));  // the book positions
+    ASSERT_GT(good.size(), 40u);
+    std::string flipped = good;
+    flipped[29] ^= 4;  // inside the first record's position text
+    struct Case {
+        const char *what;
+        std::string learn;
+        const char *kept;
+    } cases[] = {
+        {"a byte appended", good + "x", "tarnvik.lrn.bad"},
+        {"a byte cut", good.substr(0, good.size() - 1), "tarnvik.lrn.bad.1"},
+        {"a bit flipped in a text", flipped, "tarnvik.lrn.bad.2"},
+    };
+    for (const Case &c : cases) {
+        WriteText(Path("tarnvik.lrn"), c.learn);
+        EngineRun run = RunEngine("quit\n");
+        ASSERT_FALSE(run.secondInstance);
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.out, START_OUTPUT) << c.what;
+        EXPECT_EQ(run.err, "# learn file " + Path("tarnvik.lrn") + " refused: damaged; kept as " + Path(c.kept) +
+                               "\n" + NO_LEARN_FILE)
+            << c.what;
+        EXPECT_EQ(ReadText(Path(c.kept)), c.learn) << c.what;
+        EXPECT_EQ(ReadText(Path("tarnvik.lrn")), good) << c.what;  // written again from the book
+    }
+    EXPECT_EQ(ReadText(Path("tarnvik.lrn.bad")), good + "x");  // the first one kept is still there
+
+    // An engine that will not write leaves the refused file where it is.
+    WriteText(Path("tarnvik.lrn"), flipped);
+    EngineRun second = RunEngine("quit\n", "", "", true);
+    EXPECT_EQ(second.err, "# learn file " + Path("tarnvik.lrn") + " refused: damaged; left as it is\n" + NO_LEARN_FILE);
+    EXPECT_EQ(ReadText(Path("tarnvik.lrn")), flipped);
+    EXPECT_FALSE(Exists(Path("tarnvik.lrn.bad.3")));
+}
+
+// The temporary names the learn file and the game file were once written
+// under; a link planted there by someone else must not redirect a write.
+TEST_F(Engine, LinksPlantedAtTemporaryNamesAreNotFollowed) {
+    WriteText(Path("victim"), "precious");
+    const char *planted[] = {"tarnvik.lrn.tmp", "tarnvik_save_game.dat.tmp", "other.dat.tmp"};
+    for (const char *name : planted) ASSERT_EQ(symlink(Path("victim").c_str(), Path(name).c_str()), 0);
+    EngineRun run = RunEngine("force\ne2e4\nsave\nsave other.dat\nquit\n");
+    if (run.secondInstance) GTEST_SKIP() << "another engine is running";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, NO_LEARN_FILE);
+    EXPECT_EQ(ReadText(Path("victim")), "precious");
+    EXPECT_GT(ReadText(Path("tarnvik.lrn")).size(), 0u);
+    EXPECT_EQ(ReadText(Path("tarnvik_save_game.dat")).size(), 17176u);
+    EXPECT_EQ(ReadText(Path("other.dat")).size(), 17176u);
+}
+
+// Data files that are not regular files: opening must not block on a FIFO, a
+// device must not be read without end, and each refusal is said.
+TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
+    const std::string conf = "# conf.file " + Path("tarnvik.cfg") + " refused: not a regular file\n"
+                             "conf.file not found\n";
+    const std::string book = NO_LEARN_FILE + "# book file " + Path("tarnvik.bk");
+    const std::string learn = "# learn file " + Path("tarnvik.lrn");
+    const std::string learnErr = learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE;
+    const std::string learnEnd = learn + " not written: not a regular file\nerror write learn file\n";
+    enum Kind { FIFO, ZERO, DIRECTORY, EMPTY, COMMENTS };
+    struct Case {
+        const char *file;
+        Kind kind;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"tarnvik.cfg", FIFO, 1, conf},
+        {"tarnvik.cfg", ZERO, 1, conf},
+        {"tarnvik.cfg", DIRECTORY, 1, conf},
+        {"tarnvik.bk", FIFO, 0, book + " refused: not a regular file; no book positions\n"},
+        {"tarnvik.bk", ZERO, 0, book + " refused: not a regular file; no book positions\n"},
+        {"tarnvik.bk", DIRECTORY, 0, book + " refused: not a regular file; no book positions\n"},
+        {"tarnvik.bk", EMPTY, 0, book + " holds no usable line; no book positions\n"},
+        {"tarnvik.bk", COMMENTS, 0, book + " holds no usable line; no book positions\n"},
+        {"tarnvik.lrn", FIFO, 0, learnErr + learnEnd},
+        {"tarnvik.lrn", ZERO, 0, learnErr + learnEnd},
+    };
+    // A small table keeps each start-up short, even on a loaded machine.
+    const std::string config = "hash size=32\n";
+    const std::string started = BANNER + "# hash table init: \n# get mem 3145728 byte(s) \n" + PROMPTS;
+    const std::string bookText = ReadText(Path("tarnvik.bk"));
+    WriteText(Path("tarnvik.cfg"), config);
+    for (const Case &c : cases) {
+        const std::string path = Path(c.file);
+        ASSERT_EQ(system(("rm -rf '" + path + "' '" + Path("tarnvik.lrn") + "'").c_str()), 0);
+        if (c.kind == FIFO) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        if (c.kind == ZERO) {
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        }
+        if (c.kind == DIRECTORY) {
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        }
+        if (c.kind == EMPTY) WriteText(path, "");
+        if (c.kind == COMMENTS) WriteText(path, "# nothing but a comment\n\n   \n");
+
+        auto start = std::chrono::steady_clock::now();
+        EngineRun run = RunEngine("quit\n");
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::string what = std::string(c.file) + " kind " + std::to_string(c.kind);
+        // A start-up that blocks never returns (the watchdog ends it); the
+        // bound only has to tell that from a slow machine.
+        EXPECT_LT(seconds, 3.0) << what;
+        EXPECT_EQ(run.status, c.status) << what;
+        EXPECT_EQ(run.out, c.status == 0 ? started : BANNER) << what;
+        std::string err = c.err;
+        if (run.secondInstance && err.size() > learnEnd.size() &&
+            err.compare(err.size() - learnEnd.size(), learnEnd.size(), learnEnd) == 0)
+            err.erase(err.size() - learnEnd.size());
+        EXPECT_EQ(run.err, err) << what;
+
+        ASSERT_EQ(system(("rm -rf '" + path + "'").c_str()), 0);
+        WriteText(Path("tarnvik.cfg"), config);
+        WriteText(Path("tarnvik.bk"), bookText);
+    }
+}
+
+// A learn file kept elsewhere through a link is read and written there; the
+// link stays a link.
+TEST_F(Engine, ALearnFileBehindALinkIsUpdatedWhereItIs) {
+    ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0700), 0);
+    struct Case {
+        const char *what;
+        std::string link;
+        std::string target;
+        const char *move;  // out of the book: the answer is searched and its result learnt
+    } cases[] = {
+        {"relative link to a file not yet made", "elsewhere/learn.lrn", Path("elsewhere/learn.lrn"), "d2d3"},
+        {"absolute link to the file made then", Path("elsewhere/learn.lrn"), Path("elsewhere/learn.lrn"), "g2g3"},
+    };
+    size_t before = 0;
+    for (const Case &c : cases) {
+        unlink(Path("tarnvik.lrn").c_str());
+        ASSERT_EQ(symlink(c.link.c_str(), Path("tarnvik.lrn").c_str()), 0);
+        EngineRun run = RunEngine("st 0.1\n" + std::string(c.move) + "\nquit\n");
+        if (run.secondInstance) GTEST_SKIP() << "another engine is running";
+        EXPECT_EQ(run.status, 0) << c.what;
+        struct stat info;
+        ASSERT_EQ(lstat(Path("tarnvik.lrn").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.what;
+        size_t size = ReadText(c.target).size();
+        EXPECT_GT(size, before) << c.what;  // the second run learnt more than the first
+        before = size;
+    }
+    EXPECT_EQ(system(("test $(ls -A '" + Path("elsewhere") + "' | wc -l) -eq 1").c_str()), 0);  // no temporary
+}
+
+// A save killed part-way leaves its temporary file; the next engine that
+// writes removes it, and one that finds another engine running does not.
+TEST_F(Engine, StaleTemporariesAreRemovedByTheNextEngineThatWrites) {
+    const char *stale[] = {"tarnvik.lrn.tmp", "tarnvik.lrn.tmp.Q1w2E3", "tarnvik_save_game.dat.tmp",
+                           "tarnvik_save_game.dat.4321.tmp"};
+    const char *others[] = {"tarnvik.lrn.tmpx", "notes.tmp", "tarnvik.lrn.bak"};
+    for (bool marked : {true, false}) {
+        for (const char *name : stale) WriteText(Path(name), std::string(4096, 'x'));
+        for (const char *name : others) WriteText(Path(name), "keep");
+        EngineRun run = RunEngine("quit\n", "", "", marked);
+        if (!marked && run.secondInstance) GTEST_SKIP() << "another engine is running";
+        EXPECT_EQ(run.status, 0);
+        for (const char *name : stale) EXPECT_EQ(Exists(Path(name)), marked) << name;
+        for (const char *name : others) EXPECT_EQ(ReadText(Path(name)), "keep") << name;
+    }
 }
 
 }  // namespace

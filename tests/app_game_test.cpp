@@ -3,6 +3,7 @@
 // and a failed save that must leave the previous file intact).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -226,6 +227,8 @@ TEST_F(GameRecord, LoadRefusesCorruptImagesAndKeepsTheGame) {
     }
     EXPECT_EQ(LoadGame(Path("missing.dat").c_str()), 0);
     EXPECT_EQ(LoadGame(dir.c_str()), 0);  // a directory reads as nothing
+    ASSERT_EQ(mkfifo(Path("fifo.dat").c_str(), 0600), 0);
+    EXPECT_EQ(LoadGame(Path("fifo.dat").c_str()), 0);  // refused at once, not waited on
     EXPECT_TRUE(SamePosition(Pos, before));
 
     // The uncorrupted file loads, scores are not checked.

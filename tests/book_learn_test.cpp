@@ -3,9 +3,11 @@
 // the previous file, and the engine's fallback to the book at start-up.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,7 +139,7 @@ TEST_F(LearnFile, RecordBytesAreExact) {
     ASSERT_EQ(LearnSave(path.c_str()), 1);
     EXPECT_EQ(ReadBytes(path), Record());
     EXPECT_EQ(e->check, uint8_t('a' + 'b' + 'c'));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST_F(LearnFile, RoundTripKeepsEntriesAndReversesChains) {
@@ -170,10 +172,26 @@ TEST_F(LearnFile, EmptyFileLoadsAnEmptyTable) {
     EXPECT_EQ(BookCount(), 0);
 }
 
-TEST_F(LearnFile, MissingFileIsRefusedAndLeavesTheTable) {
+// What is not a learn file at all is refused before a byte is read, without
+// waiting on a FIFO or reading a device without end.
+TEST_F(LearnFile, MissingOrSpecialFilesAreRefusedAndLeaveTheTable) {
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir + "/zero");
+    fs::create_symlink(dir + "/none.lrn", dir + "/dangling");
+    struct Case {
+        const char *name;
+        FileStatus status;
+    } cases[] = {
+        {"none.lrn", FILE_MISSING}, {"dangling", FILE_MISSING}, {"fifo", FILE_NOT_REGULAR},
+        {"zero", FILE_NOT_REGULAR}, {"", FILE_NOT_REGULAR},  // the directory itself
+    };
     BookInsert(TextEntry(1, "x"));
-    EXPECT_EQ(LearnLoad((dir + "/none.lrn").c_str()), 0);
-    EXPECT_EQ(BookCount(), 1);
+    for (const Case &c : cases) {
+        FileStatus status = FILE_OK;
+        EXPECT_EQ(LearnLoad((dir + "/" + c.name).c_str(), &status), 0) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(BookCount(), 1) << c.name;
+    }
 }
 
 TEST_F(LearnFile, BadFilesAreRefusedAsAWhole) {
@@ -209,7 +227,9 @@ TEST_F(LearnFile, BadFilesAreRefusedAsAWhole) {
     for (const Case &c : cases) {
         BookInsert(TextEntry(1, "kept?"));
         WriteBytes(path, c.file);
-        EXPECT_EQ(LearnLoad(path.c_str()), 0) << c.what;
+        FileStatus status = FILE_OK;
+        EXPECT_EQ(LearnLoad(path.c_str(), &status), 0) << c.what;
+        EXPECT_EQ(status, FILE_BAD_CONTENT) << c.what;  // start-up keeps such a file aside
         EXPECT_EQ(BookCount(), 0) << c.what;  // what was linked before the bad record is gone too
     }
 
@@ -241,22 +261,34 @@ TEST_F(LearnFile, FailedSaveKeepsThePreviousFile) {
     BookRecordResult(1, 1);  // the table now differs from the file
     BookInsert(TextEntry(77, "more"));
 
-    // The temporary file cannot be created.
-    fs::create_directory(path + ".tmp");
-    EXPECT_EQ(LearnSave(path.c_str()), 0);
+    // The file size limit makes the write stop part-way, as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileStatus full = FILE_OK;
+    int saved = LearnSave(path.c_str(), &full);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(full, FILE_WRITE_FAILED);
     EXPECT_EQ(ReadBytes(path), previous);
-    fs::remove(path + ".tmp");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // no temporary left
 
-    // Every write fails: the disk is full.
-    if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", path + ".tmp");
-        EXPECT_EQ(LearnSave(path.c_str()), 0);
-        EXPECT_EQ(ReadBytes(path), previous);
-        EXPECT_FALSE(fs::is_symlink(path + ".tmp"));
+    struct Case {
+        const char *what;
+        std::string target;
+        FileStatus status;
+    } cases[] = {
+        {"the directory is gone", dir + "/missing/tarnvik.lrn", FILE_MISSING},
+        {"the target is a directory", dir, FILE_NOT_REGULAR},
+    };
+    for (const Case &c : cases) {
+        FileStatus status = FILE_OK;
+        EXPECT_EQ(LearnSave(c.target.c_str(), &status), 0) << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
     }
-
-    // The directory is gone.
-    EXPECT_EQ(LearnSave((dir + "/missing/tarnvik.lrn").c_str()), 0);
 
     // And a save that can be made replaces the file.
     ASSERT_EQ(LearnSave(path.c_str()), 1);
