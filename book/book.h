@@ -1,6 +1,8 @@
 // The book position table (opening book and learnt search results), the book
 // text reader and the learn file. Filled at start-up, read and written by the
 // move decision and the search, saved at the end of the run.
+// Each group below names the file that defines it; the learn file's record
+// layout is in book/record.h.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@ static_assert(sizeof(BookEntry) == 32);
 static_assert(offsetof(BookEntry, score) == 16 && offsetof(BookEntry, size) == 22);
 static_assert(offsetof(BookEntry, check) == 27 && offsetof(BookEntry, text) == 28);
 
+// The table and its lookups: book/table.cpp.
 constexpr int BOOK_BUCKETS = 65536;
 extern BookEntry *BookTable[BOOK_BUCKETS];
 
@@ -40,7 +43,8 @@ BookEntry *BookNewEntry();
 int BookProbe(int first, int last, BookEntry **entries, Move *moves, int *count);
 void BookRecordResult(int score, int depth);
 
-// Each gives the reason for a 0 in *status when status is not null.
+// Reading the book text (book/booktext.cpp) and reading and writing the learn
+// file (book/learn.cpp). Each gives the reason for a 0 in *status when status is not null.
 // 0 only when the file cannot be opened; a file that is not a regular file
 // reads as an empty book (1, with FILE_NOT_REGULAR).
 int BookLoad(const char *path, FileStatus *status = nullptr);
@@ -52,7 +56,8 @@ int LearnSave(const char *path, FileStatus *status = nullptr);
 // frees; null when the file cannot be read whole.
 uint8_t *LearnReadFile(const char *path, size_t *length);
 
-// Allocation and entry helpers shared by the book text reader and the learn file.
+// Allocation and entry helpers shared by the book text reader and the learn
+// file: book/table.cpp.
 constexpr int BOOK_ENTRY_HEADER = 28;         // bytes before the position text
 constexpr int BOOK_RECORD_MIN = 33;           // 32 fixed bytes and at least one text character
 constexpr int BOOK_RECORD_MAX = INT16_MAX;    // the size field is signed 16-bit
@@ -66,7 +71,7 @@ uint8_t BookTextCheck(const BookEntry *entry);
 // Number of entries in the table, walking every chain.
 int BookCount();
 
-// The book text tokenizer: one flag per byte value (1 = separator) and the
+// The book text tokenizer (book/booktext.cpp): one flag per byte value (1 = separator) and the
 // cursor into the current line. Reset for every line.
 struct BookTokenizer {
     uint8_t separator[256];
