@@ -83,9 +83,9 @@ int CheckSecondInstance() {
     return error == EADDRINUSE ? 2 : 0;
 }
 
-int InitEngine() {
+int InitEngine(FILE *messages) {
     InitAttackTables();
-    if (!HashInit(GetConfigValue("hash size"))) return 0;
+    if (!HashInit(GetConfigValue("hash size"), messages)) return 0;
     BuildEvalTables();
     return 1;
 }
@@ -104,9 +104,17 @@ void MakeConsoleUnbuffered() {
     setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
-void PrintBanner() {
-    printf("# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
-    if (SecondInstance == 2) printf("# warning: tarnvik(2): learn file write disable \n");
+void PrintBanner(FILE *messages) {
+    fprintf(messages, "# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
+    if (SecondInstance == 2) fprintf(messages, "# warning: tarnvik(2): learn file write disable \n");
+}
+
+int LoadEngine(FILE *messages) {
+    if (!ReadConfig(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
+        fputs("conf.file not found\n", stderr);
+        return 0;
+    }
+    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook();
 }
 
 int LoadLearnedOrBook() {
@@ -123,10 +131,14 @@ void PrintPrompts() {
     printf("# move: ? \n");
 }
 
-void EndRun() {
+void WriteLearned() {
     // Only the engine that found no other one running writes the learn file,
     // so two engines never overwrite each other's knowledge.
     if (SecondInstance != 0) return;
-    if (strcmp(GetConfigValue("learn file write"), "disable") == 0) return;
     if (!LearnSave(MakeFilePath(ProgramDir, LEARN_FILE_NAME))) fputs("error write learn file\n", stderr);
+}
+
+void EndRun() {
+    if (strcmp(GetConfigValue("learn file write"), "disable") == 0) return;
+    WriteLearned();
 }
