@@ -45,7 +45,7 @@ need=()
 command -v xvfb-run >/dev/null 2>&1 || need+=(xvfb xauth)
 [ -x /usr/games/xboard ] || command -v xboard >/dev/null 2>&1 || need+=(xboard)
 [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
-[ "$uci" -eq 0 ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
+[ "$uci" -eq 0 ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
