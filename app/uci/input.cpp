@@ -61,7 +61,7 @@ void Deliver(std::string &line) {
     }
     // Any other command means the GUI has moved on: a search that would wait
     // for a "stop" (analysis, pondering) would otherwise hold it up forever.
-    if (searching && word != "isready") Input->stopThrough.store(Input->goIssued);
+    if (searching) Input->stopThrough.store(Input->goIssued);
     uint64_t go = word == "go" ? ++Input->goIssued : 0;
     Input->changed.notify_all();
     Input->changed.wait(hold, [] { return Input->lines.size() < MAX_QUEUED_LINES; });
