@@ -204,6 +204,9 @@ TEST_F(Uci, MateScoresAndTheLastMove) {
     std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
     EXPECT_TRUE(Contains(lines, "score mate 1 ")) << lines.front();
     EXPECT_EQ(lines.back(), "bestmove a1a8");
+    // "depth 1" still searches: the mate is found, not a first legal move.
+    engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 1\n");
+    EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove a1a8");
     engine.Send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1\ngo depth 4\n");
     EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove 0000");
 }

@@ -194,7 +194,11 @@ void Go(char *rest, uint64_t goNumber) {
     // Analysis wants the search, not a book move.
     input.useBook = Settings.ownBook && !limits.infinite;
     input.playStyle = PlayStyleName[Settings.playStyle];
-    if (limits.depth > 0) input.lastIteration = limits.depth < LAST_ITERATION ? int(limits.depth) : LAST_ITERATION;
+    // Deepening starts at its second ply: "depth 1" searches that deep, not less.
+    if (limits.depth > 0)
+        input.lastIteration = limits.depth < FIRST_ITERATION ? FIRST_ITERATION
+                              : limits.depth < LAST_ITERATION ? int(limits.depth)
+                                                              : LAST_ITERATION;
     input.nodeLimit = uint64_t(limits.nodes);
     input.report = SendInfo;
     input.control = SearchControlFor;
