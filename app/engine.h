@@ -1,10 +1,12 @@
 // Start-up, the command loop and the end of a run: the program directory and
 // data file paths, the second-instance marker, the console commands and their
-// state (force mode, time budget, game file name). Used by main and the tools.
+// state (force mode, time budget, game file name). The start-up and end-of-run
+// steps are shared by both front ends (xboard and UCI) and the tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "search/search.h"
 
@@ -27,17 +29,24 @@ const char *MakeFilePath(const char *dir, const char *name);
 void JoinText(char *out, size_t size, const char *first, const char *second = "");
 void SetProgramDir(const char *argv0);
 int CheckSecondInstance();
-int InitEngine();  // 0 when start-up must stop
+// Builds the tables; the hash tables' progress lines go to messages.
+int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
 // A decision's input for play: this budget and the configured book and style
 // settings, seeded from the clock, deepening as far as the budget allows.
 SearchInput PlayInput(int64_t budget);
 
 // The steps of a run that main calls in order.
 void MakeConsoleUnbuffered();
-void PrintBanner();
+// The banner and the second-instance warning, on messages.
+void PrintBanner(FILE *messages);
+// The configuration, the tables, the start position and the learn file or the
+// book, in that order; 0 (with the reason on standard error) when the run must
+// end. Progress lines go to messages. Every front end starts with it.
+int LoadEngine(FILE *messages);
 int LoadLearnedOrBook();  // 0 when neither the learn file nor the book can be read
 void PrintPrompts();
-void EndRun();  // writes the learn file back unless that is suppressed
+void EndRun();  // writes the learn file back unless the configuration disables it
+void WriteLearned();  // writes the learn file back unless another engine was running at start-up
 
 void CommandLoop();
 int CountLosingMoves(int lastPly);  // the resign rule, over the game record's scores

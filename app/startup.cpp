@@ -84,9 +84,9 @@ int CheckSecondInstance() {
     return error == EADDRINUSE ? 2 : 0;
 }
 
-int InitEngine() {
+int InitEngine(FILE *messages) {
     InitAttackTables();
-    if (!HashInit(GetConfigValue("hash size"))) return 0;
+    if (!HashInit(GetConfigValue("hash size"), messages)) return 0;
     BuildEvalTables();
     return 1;
 }
@@ -105,15 +105,24 @@ void MakeConsoleUnbuffered() {
     setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
-void PrintBanner() {
-    printf("# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
-    if (SecondInstance == 2) printf("# warning: tarnvik(2): learn file write disable \n");
+void PrintBanner(FILE *messages) {
+    fprintf(messages, "# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
+    if (SecondInstance == 2) fprintf(messages, "# warning: tarnvik(2): learn file write disable \n");
+}
+
+int LoadEngine(FILE *messages) {
+    if (!ReadConfig(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
+        fputs("conf.file not found\n", stderr);
+        return 0;
+    }
+    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook();
 }
 
 namespace {
 
-// Set when a learn file was refused and could not be moved out of the way: the
-// end of the run then leaves it alone rather than write over it.
+// Set when a learn file was refused and stays where it was (not kept aside):
+// the end of the run then leaves it alone rather than write over it, whatever
+// a front end's own learn setting says.
 int KeepRefusedLearnFile = 0;
 
 bool LearnFileIsWritten() {
@@ -127,6 +136,9 @@ void ReportRefusedLearnFile(const char *path, FileStatus why) {
     const char *reason = FileStatusText(why);
     if (why == FILE_NOT_REGULAR || !LearnFileIsWritten()) {
         fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
+        // The writer never replaces a file that is not regular; any other
+        // refused file left here must outlive a later write this run may make.
+        if (why != FILE_NOT_REGULAR) KeepRefusedLearnFile = 1;
         return;
     }
     char kept[FILE_PATH_BYTES];
@@ -181,13 +193,19 @@ void PrintPrompts() {
     printf("# move: ? \n");
 }
 
-void EndRun() {
+void WriteLearned() {
     // Only the engine that found no other one running writes the learn file,
     // so two engines never overwrite each other's knowledge.
-    if (!LearnFileIsWritten() || KeepRefusedLearnFile) return;
+    // A refused learn file still in its place is never written over.
+    if (SecondInstance != 0 || KeepRefusedLearnFile) return;
     const char *path = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
     FileStatus status = FILE_OK;
     if (LearnSave(path, &status)) return;
     fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));
     fputs("error write learn file\n", stderr);
+}
+
+void EndRun() {
+    if (strcmp(GetConfigValue("learn file write"), "disable") == 0) return;
+    WriteLearned();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/board.h"
+#include "search/control.h"
 #include "search/state.h"
 
 int64_t ClockFromTime(int64_t seconds, int64_t milliseconds) {
@@ -32,6 +33,11 @@ int TestClock() {
     // A clock that wrapped or was set back restarts the decision's time.
     if (now < ClockStart) ClockStart = now;
     ClockNow = now;
+    // A stop request or node limit of the caller is one more reason to stop.
+    if (CallerStopsSearch(now)) {
+        StopFlag = 1;
+        return 1;
+    }
     if (now - ClockStart >= StopThreshold(DecisionInput.budget)) {
         StopFlag = 1;
         return 1;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "board/position.h"
 
@@ -26,6 +27,12 @@ constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any cl
 // One report line of the search: a new best root line.
 using SearchReport = void (*)(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
 
+// What a front end that reads its input while the search runs tells the search
+// when the clock is read: go on, stop now, or hold (think on without a budget,
+// as in pondering or analysis; the budget runs from the moment the hold ends).
+enum SearchCommand { SearchGoOn = 0, SearchStopNow = 1, SearchHold = 2 };
+using SearchControl = int (*)();
+
 // Everything a move decision takes from its caller.
 struct SearchInput {
     int64_t budget;         // centiseconds the decision may take
@@ -35,10 +42,13 @@ struct SearchInput {
     uint32_t seed;
     int lastIteration;      // deepen at most to this depth (LAST_ITERATION for play)
     SearchReport report;    // where report lines go; null: the console line
+    SearchControl control;  // asked with every clock reading; null: the budget alone decides
+    uint64_t nodeLimit;     // stop once about this many nodes are searched; 0: no limit
 };
 
-// search/trans.cpp: the "hash size" setting's text; prints its messages; 0 when the tables cannot be made.
-int HashInit(const char *hashSizeText);
+// search/trans.cpp: the "hash size" setting's text; prints its progress lines
+// on messages (its errors on standard error); 0 when the tables cannot be made.
+int HashInit(const char *hashSizeText, std::FILE *messages = stdout);
 // search/decision.cpp: 1 with a move, 0 when there is none. The result stays in BestMove, BestScore
 // and NodeCount (search/state.h) for the caller to read.
 int ChooseMove(const SearchInput &input, Move *out);

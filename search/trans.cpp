@@ -38,8 +38,8 @@ void ClearTrans() {
         if (table) std::memset(static_cast<void *>(table), 0, size_t(TransEntries) * sizeof(TransEntry));
 }
 
-int HashInit(const char *text) {
-    std::printf("# hash table init: \n");
+int HashInit(const char *text, std::FILE *messages) {
+    std::fprintf(messages, "# hash table init: \n");
     if (text == nullptr) text = "";
     int64_t n = LeadingInteger(text);
     if (n < HASH_SIZE_MIN || n > HASH_SIZE_MAX) {
@@ -66,6 +66,6 @@ int HashInit(const char *text) {
     TransClean = 1;
     // The keys come from the generator's starting state; nothing may draw before this.
     FillPieceKeys();
-    std::printf("# get mem %" PRIu64 " byte(s) \n", TransBytes(uint64_t(entries)));
+    std::fprintf(messages, "# get mem %" PRIu64 " byte(s) \n", TransBytes(uint64_t(entries)));
     return 1;
 }

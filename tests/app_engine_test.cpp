@@ -22,6 +22,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/engine_support.h"
+
 namespace {
 
 const std::string BANNER = "# Chess, 3.2.x.s.x, Sep 14 2011 \n";
@@ -41,16 +43,6 @@ void WriteText(const std::string &path, const std::string &text) {
 }
 
 bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
-
-// Binds the name a running engine holds, as a running engine would.
-void HoldInstanceMarker() {
-    int marker = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const char name[] = "tarnvik.instance";
-    memcpy(address.sun_path + 1, name, sizeof name - 1);
-    bind(marker, reinterpret_cast<sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
-}
 
 struct EngineRun {
     std::string out;

@@ -1,11 +1,23 @@
-// What the search tests share: settings given as configuration text (the only
-// way settings reach the engine), and the engine's tables built once per suite.
+// What the engine tests share: settings given as configuration text (the only
+// way settings reach the engine), the engine's tables built once per suite,
+// the instance marker of a running engine, and an engine program driven
+// through pipes.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,3 +45,117 @@ inline void InitEngineQuietly(const std::string &config) {
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(ok, 1);
 }
+
+// Binds the name a running engine holds, as a running engine would.
+inline void HoldInstanceMarker() {
+    int marker = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const char name[] = "tarnvik.instance";
+    memcpy(address.sun_path + 1, name, sizeof name - 1);
+    bind(marker, reinterpret_cast<sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
+}
+
+// An engine program talked to through pipes, line by line, while it runs. It
+// gets a network namespace of its own, so it cannot see the instance marker of
+// engines started elsewhere; with marked set, it finds one held at its start.
+class PipedEngine {
+  public:
+    PipedEngine(const std::string &exe, const std::string &cwd, bool marked = false) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
+            if (marked) HoldInstanceMarker();  // the socket stays open across exec
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            int quiet = open("/dev/null", O_WRONLY);  // start-up lines for a person stay out of the test log
+            if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+            if (chdir(cwd.c_str()) != 0) _exit(101);
+            execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+            _exit(102);
+        }
+        close(in[0]);
+        close(out[1]);
+        toEngine = in[1];
+        fromEngine = out[0];
+        signal(SIGPIPE, SIG_IGN);
+    }
+
+    ~PipedEngine() {
+        CloseInput();
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fromEngine >= 0) close(fromEngine);
+    }
+
+    void Send(const std::string &text) {
+        size_t sent = 0;
+        while (sent < text.size()) {
+            ssize_t n = write(toEngine, text.data() + sent, text.size() - sent);
+            if (n <= 0) return;
+            sent += size_t(n);
+        }
+    }
+
+    // The next whole line without its line end; false when none came in time.
+    bool ReadLine(std::string *line, int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            size_t end = buffer.find('\n');
+            if (end != std::string::npos) {
+                *line = buffer.substr(0, end);
+                buffer.erase(0, end + 1);
+                return true;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{fromEngine, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0) return false;
+            char chunk[4096];
+            ssize_t n = read(fromEngine, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer.append(chunk, size_t(n));
+        }
+    }
+
+    // Every line up to and including the first that starts with prefix; the
+    // lines read so far when none comes in time (the last one then lacks it).
+    std::vector<std::string> ReadUntil(const std::string &prefix, int timeoutMs) {
+        std::vector<std::string> lines;
+        std::string line;
+        while (ReadLine(&line, timeoutMs)) {
+            lines.push_back(line);
+            if (line.compare(0, prefix.size(), prefix) == 0) break;
+        }
+        return lines;
+    }
+
+    void CloseInput() {
+        if (toEngine >= 0) close(toEngine);
+        toEngine = -1;
+    }
+
+    // The exit status once the engine ends on its own; -1 when it did not end normally in time.
+    int Wait(int timeoutMs) {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    pid_t pid = -1;
+
+  private:
+    int toEngine = -1;
+    int fromEngine = -1;
+    std::string buffer;  // read but not yet returned
+};

@@ -6,18 +6,19 @@
 # Not part of the tests; it installs Debian packages when they are missing.
 #
 # usage: tools/xboard-match.sh [-n GAMES] [-tc M:SS] [-inc SECONDS] [-st SECONDS]
-#                              [-o DIR] [ENGINE]
+#                              [-o DIR] [-uci] [-only clock|fixed] [ENGINE]
 #   -n    games per match (default 10)
 #   -tc   clock time control (default 1:00)
 #   -inc  increment per move in seconds (default 1); -1 means 40 moves per period
 #   -st   whole seconds per move of the fixed-time match (default 1)
 #   -o    directory for the games and logs (default: a new one under /tmp)
-#   ENGINE the tarnvik executable (default: build/tarnvik of this checkout)
+#   -uci  play tarnvik-uci through xboard's UCI adapter (polyglot) instead
+#   -only play only the clock or only the fixed-time match
+#   ENGINE the tarnvik executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
-games=10 tc=1:00 inc=1 st=1 out=""
+games=10 tc=1:00 inc=1 st=1 out="" uci=0 only="" engine=""
 root=$(cd "$(dirname "$0")/.." && pwd)
-engine="$root/build/tarnvik"
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) games=$2; shift 2 ;;
@@ -25,16 +26,26 @@ while [ $# -gt 0 ]; do
     -inc) inc=$2; shift 2 ;;
     -st) st=$2; shift 2 ;;
     -o) out=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -uci) uci=1; shift ;;
+    -only) only=$2; shift 2 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) engine=$1; shift ;;
   esac
 done
+
+# UCI mode: the same match through xboard's UCI adapter, which is polyglot.
+program=tarnvik uciFlags=()
+if [ "$uci" -eq 1 ]; then
+  program=tarnvik-uci uciFlags=(-fUCI)
+fi
+[ -n "$engine" ] || engine="$root/build/$program"
 
 # The GUI, the virtual display and the opponent come from Debian.
 need=()
 command -v xvfb-run >/dev/null 2>&1 || need+=(xvfb xauth)
 [ -x /usr/games/xboard ] || command -v xboard >/dev/null 2>&1 || need+=(xboard)
 [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
+[ "$uci" -eq 0 ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -53,7 +64,7 @@ out=$(cd "$out" && pwd)
 # The engine runs from a copy of its directory, so what it learns during the
 # match stays out of the build; it is given by full path to find its files.
 mkdir -p "$out/engine"
-cp "$engine" "$out/engine/tarnvik"
+cp "$engine" "$out/engine/$program"
 for data in tarnvik.cfg tarnvik.bk; do
   [ -f "$(dirname "$engine")/$data" ] && cp "$(dirname "$engine")/$data" "$out/engine/"
 done
@@ -72,7 +83,7 @@ play() {
   rm -f "$out/$name.pgn" "$out/$name.debug"
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI -xponder -autoCallFlag true \
       -matchGames "$games" \
-      -fcp "$out/engine/tarnvik" -fd "$out/engine" \
+      "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
       -scp fairymax \
       "$@" -saveGameFile "$out/$name.pgn" \
       -debug -nameOfDebugFile "$out/$name.debug" >"$log" 2>&1) &
@@ -133,7 +144,7 @@ summarise() {
 tcSeconds=$(seconds "$tc")
 clockGame=$(awk -v t="$tcSeconds" -v i="$inc" 'BEGIN { if (i < 0) i = 0; print int(2 * (5 * t + 200 * i) + 60) }')
 fixedGame=$((2 * 200 * st + 60))
-play clock "$clockGame" -tc "$tc" -inc "$inc"
+[ "$only" = fixed ] || play clock "$clockGame" -tc "$tc" -inc "$inc"
 # xboard reads the time per move as minutes[:seconds].
-play fixed "$fixedGame" -st "$((st / 60)):$(printf %02d $((st % 60)))"
+[ "$only" = clock ] || play fixed "$fixedGame" -st "$((st / 60)):$(printf %02d $((st % 60)))"
 echo "games and logs in $out"

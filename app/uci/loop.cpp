@@ -1,0 +1,51 @@
+// The command loop of the UCI front end: the main thread takes the queued
+// lines in order and runs them; a search runs here too, so nothing else
+// touches the position while it searches. Unknown commands are ignored, as
+// UCI asks.
+#include <cstring>
+#include <string>
+
+#include "app/engine.h"
+#include "app/uci/uci.h"
+#include "board/board.h"
+
+namespace {
+
+constexpr const char *ENGINE_NAME = "tarnvik";
+constexpr const char *ENGINE_AUTHOR = "the tarnvik developers";
+
+void Identify() {
+    UciSend("id name %s", ENGINE_NAME);
+    UciSend("id author %s", ENGINE_AUTHOR);
+    SendOptions();
+    if (SecondInstance != 0)
+        UciSend("info string another tarnvik was running at start: this one will not write the learn file");
+    UciSend("uciok");
+}
+
+}  // namespace
+
+void UciLoop() {
+    std::string line;
+    uint64_t goNumber = 0;
+    while (NextLine(&line, &goNumber)) {
+        char *cursor = line.data();
+        const char *command = NextWord(&cursor);
+        if (command == nullptr) continue;
+        if (strcmp(command, "quit") == 0) return;
+        if (strcmp(command, "uci") == 0) {
+            Identify();
+        } else if (strcmp(command, "isready") == 0) {
+            UciSend("readyok");
+        } else if (strcmp(command, "ucinewgame") == 0) {
+            SetStartPosition();
+        } else if (strcmp(command, "position") == 0) {
+            SetPosition(cursor);
+        } else if (strcmp(command, "setoption") == 0) {
+            SetOption(cursor);
+        } else if (strcmp(command, "go") == 0) {
+            Go(cursor, goNumber);
+            GoFinished(goNumber);
+        }
+    }
+}

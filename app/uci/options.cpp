@@ -1,0 +1,189 @@
+// The UCI options. Their defaults are the configuration's settings, so that
+// tarnvik and tarnvik-uci in one directory start out alike; a value the engine
+// cannot take is refused with an "info string" and the option keeps its value.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "app/uci/uci.h"
+#include "config/config.h"
+#include "eval/eval.h"
+#include "search/search.h"
+#include "search/trans.h"
+
+UciSettings Settings;
+
+namespace {
+
+constexpr int PLAY_STYLES = 5;
+constexpr int NAME_BYTES = 64;
+constexpr int VALUE_BYTES = 64;
+constexpr int STYLE_NAME_BYTES = 24;
+
+// The tables come in powers of two: the "hash size" setting n gives each of the
+// two tables 2^(n/2) entries, so only even settings make distinct sizes.
+constexpr int SMALLEST_POWER = HASH_SIZE_MIN / 2;
+constexpr int LARGEST_POWER = HASH_SIZE_MAX / 2;
+
+int64_t MiBOfPower(int power) { return int64_t(TransBytes(uint64_t(1) << power) >> 20); }
+
+// The largest tables that take no more than the megabytes asked; 0 when even
+// the smallest take more.
+int PowerForMiB(int64_t mib) {
+    int power = 0;
+    for (int p = SMALLEST_POWER; p <= LARGEST_POWER; p++)
+        if (MiBOfPower(p) <= mib) power = p;
+    return power;
+}
+
+int PowerInForce() {
+    int power = 0;
+    while (power < 62 && (int64_t(1) << power) < TransEntries) power++;
+    return power;
+}
+
+// Replaces the tables; when there is no memory for the new ones, falls back to
+// smaller ones, those in force before first, so that the engine can go on.
+// Returns the power made, 0 when none could be.
+int ResizeTables(int power) {
+    int before = PowerInForce();
+    for (int p = power; p >= SMALLEST_POWER;) {
+        char text[16];
+        snprintf(text, sizeof text, "%d", 2 * p);
+        if (HashInit(text, stderr)) return p;
+        p = p > before ? before : p - 1;
+    }
+    return 0;
+}
+
+int ReadCheck(const char *value, int *out) {
+    if (strcasecmp(value, "true") == 0) *out = 1;
+    else if (strcasecmp(value, "false") == 0) *out = 0;
+    else return 0;
+    return 1;
+}
+
+void Refuse(const char *name, const char *value) {
+    char shown[ECHO_BYTES];
+    UciSend("info string %s: value \"%s\" refused, it stays as it was", name,
+            Printable(value, shown, sizeof shown));
+}
+
+void SetHash(const char *value) {
+    int64_t mib = 0;
+    int power = ReadNumber(value, &mib) && mib <= MiBOfPower(LARGEST_POWER) ? PowerForMiB(mib) : 0;
+    if (power == 0) {
+        Refuse("Hash", value);
+        return;
+    }
+    int made = ResizeTables(power);
+    if (made == 0) {
+        // Without tables no search can run: nothing sensible is left to do.
+        fputs("# error: no memory for the hash tables \n", stderr);
+        std::exit(1);
+    }
+    Settings.hashMiB = MiBOfPower(made);
+    if (made != power)
+        UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use", MiBOfPower(power),
+                Settings.hashMiB);
+    else if (Settings.hashMiB != mib)
+        UciSend("info string Hash: %" PRId64 " MB in use (the tables come in powers of two)", Settings.hashMiB);
+}
+
+// The style names as the GUI sees them: a blank becomes a hyphen, since "min"
+// and "max" are words of the option syntax and a GUI would cut "min max" there.
+const char *ShownStyleName(int style, char *out, size_t size) {
+    snprintf(out, size, "%s", PlayStyleName[style]);
+    for (char *p = out; *p != '\0'; p++)
+        if (*p == ' ') *p = '-';
+    return out;
+}
+
+// The configuration's spelling is taken too.
+void SetPlayStyle(const char *value) {
+    for (int style = 0; style < PLAY_STYLES; style++) {
+        char shown[STYLE_NAME_BYTES];
+        if (strcasecmp(value, PlayStyleName[style]) == 0 ||
+            strcasecmp(value, ShownStyleName(style, shown, sizeof shown)) == 0) {
+            Settings.playStyle = style;
+            return;
+        }
+    }
+    Refuse("Play Style", value);
+}
+
+void SetCheck(const char *name, const char *value, int *setting) {
+    if (!ReadCheck(value, setting)) Refuse(name, value);
+}
+
+// Words joined by single blanks until the stop word or the end; 0 when they do not fit.
+int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
+    size_t used = 0;
+    out[0] = '\0';
+    for (;;) {
+        char *word = NextWord(cursor);
+        if (word == nullptr) return 1;
+        if (stopWord != nullptr && strcasecmp(word, stopWord) == 0) return 1;
+        size_t length = strlen(word);
+        if (used + (used ? 1 : 0) + length + 1 > size) return 0;
+        if (used) out[used++] = ' ';
+        memcpy(out + used, word, length + 1);
+        used += length;
+    }
+}
+
+}  // namespace
+
+void InitSettings() {
+    Settings.hashMiB = MiBOfPower(PowerInForce());
+    Settings.ownBook = strcmp(GetConfigValue("book move"), "auto") == 0;
+    Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    Settings.ponder = 0;
+    // A style the configuration does not name leaves the one in force, as a search would.
+    Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
+    for (int style = 0; style < PLAY_STYLES; style++)
+        if (strcmp(GetConfigValue("play style"), PlayStyleName[style]) == 0) Settings.playStyle = style;
+}
+
+void SendOptions() {
+    UciSend("option name Hash type spin default %" PRId64 " min %" PRId64 " max %" PRId64, Settings.hashMiB,
+            MiBOfPower(SMALLEST_POWER), MiBOfPower(LARGEST_POWER));
+    UciSend("option name Ponder type check default %s", Settings.ponder ? "true" : "false");
+    UciSend("option name OwnBook type check default %s", Settings.ownBook ? "true" : "false");
+    char styles[256], name[STYLE_NAME_BYTES];
+    int used = 0;
+    for (int style = 0; style < PLAY_STYLES; style++)
+        used += snprintf(styles + used, sizeof styles - size_t(used), " var %s",
+                         ShownStyleName(style, name, sizeof name));
+    UciSend("option name Play Style type combo default %s%s", ShownStyleName(Settings.playStyle, name, sizeof name),
+            styles);
+    UciSend("option name Learn type check default %s", Settings.learn ? "true" : "false");
+    UciSend("option name Clear Hash type button");
+}
+
+void SetOption(char *rest) {
+    char *cursor = rest;
+    char *word = NextWord(&cursor);
+    char name[NAME_BYTES], value[VALUE_BYTES];
+    if (word == nullptr || strcasecmp(word, "name") != 0 || !JoinWords(&cursor, "value", name, sizeof name) ||
+        name[0] == '\0') {
+        UciSend("info string setoption: expected \"setoption name NAME [value VALUE]\"");
+        return;
+    }
+    if (!JoinWords(&cursor, nullptr, value, sizeof value)) {
+        Refuse(name, "(too long)");
+        return;
+    }
+    if (strcasecmp(name, "Hash") == 0) SetHash(value);
+    else if (strcasecmp(name, "OwnBook") == 0) SetCheck("OwnBook", value, &Settings.ownBook);
+    else if (strcasecmp(name, "Learn") == 0) SetCheck("Learn", value, &Settings.learn);
+    else if (strcasecmp(name, "Ponder") == 0) SetCheck("Ponder", value, &Settings.ponder);
+    else if (strcasecmp(name, "Play Style") == 0) SetPlayStyle(value);
+    else if (strcasecmp(name, "Clear Hash") == 0) ClearTrans();
+    else {
+        char shown[ECHO_BYTES];
+        UciSend("info string setoption: no option named \"%s\"", Printable(name, shown, sizeof shown));
+    }
+}

@@ -1,0 +1,99 @@
+// "position startpos|fen FEN [moves ...]": the board and the game record the
+// next search starts from. A refused FEN leaves the position as it was; a
+// refused move leaves it after the last move that was accepted. Either way an
+// "info string" tells the GUI what was refused.
+#include <cstring>
+
+#include "app/uci/uci.h"
+#include "board/board.h"
+#include "board/gamerecord.h"
+
+namespace {
+
+// Six FEN fields of their longest legal length fit with room to spare.
+constexpr size_t FEN_TEXT_BYTES = 128;
+
+bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRank(char c) { return c >= '1' && c <= '8'; }
+
+// A move in UCI coordinates, legal here, with its promotion letter exactly
+// when it promotes; 0 otherwise.
+int ReadUciMove(const char *word, Move *out) {
+    size_t length = strnlen(word, 6);
+    if (length != 4 && length != 5) return 0;
+    if (!IsFile(word[0]) || !IsRank(word[1]) || !IsFile(word[2]) || !IsRank(word[3])) return 0;
+    if (length == 5 && strchr("qrbn", word[4]) == nullptr) return 0;
+    Move m;
+    if (!TextToMove(word, &m)) return 0;
+    if (((m & PROMOTION) != 0) != (length == 5)) return 0;
+    *out = m;
+    return 1;
+}
+
+// The FEN's words up to "moves" (which is taken too) joined by single blanks;
+// 0 when they do not fit.
+int CollectFen(char **cursor, char *fen) {
+    size_t used = 0;
+    fen[0] = '\0';
+    for (char *word = NextWord(cursor); word != nullptr && strcmp(word, "moves") != 0; word = NextWord(cursor)) {
+        size_t length = strlen(word);
+        if (used + 1 + length + 1 > FEN_TEXT_BYTES) return 0;
+        if (used) fen[used++] = ' ';
+        memcpy(fen + used, word, length + 1);
+        used += length;
+    }
+    return 1;
+}
+
+void ApplyMoves(char **cursor) {
+    int applied = 0;
+    char shown[ECHO_BYTES];
+    for (char *word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
+        Move m;
+        if (Pos.gamePly >= MAX_GAME_MOVES) {
+            UciSend("info string position: the game record holds %d moves; \"%s\" and the moves after it are ignored",
+                    MAX_GAME_MOVES, Printable(word, shown, sizeof shown));
+            return;
+        }
+        if (!ReadUciMove(word, &m) || !InsertMoveInGame(m, USER_MOVE_SCORE)) {
+            UciSend("info string position: move %d \"%s\" is not legal here; the position stands after move %d",
+                    applied + 1, Printable(word, shown, sizeof shown), applied);
+            return;
+        }
+        applied++;
+    }
+}
+
+}  // namespace
+
+void SetPosition(char *rest) {
+    char *cursor = rest;
+    char *word = NextWord(&cursor);
+    char shown[ECHO_BYTES];
+    if (word != nullptr && strcmp(word, "fen") == 0) {
+        char fen[FEN_TEXT_BYTES];
+        if (!CollectFen(&cursor, fen)) {
+            UciSend("info string position: the FEN is longer than any position needs; position unchanged");
+            return;
+        }
+        if (!ReadFen(fen)) {
+            UciSend("info string position: FEN \"%s\" refused; position unchanged", Printable(fen, shown, sizeof shown));
+            return;
+        }
+        ApplyMoves(&cursor);
+        return;
+    }
+    if (word == nullptr || strcmp(word, "startpos") != 0) {
+        UciSend("info string position: expected \"startpos\" or \"fen\"; position unchanged");
+        return;
+    }
+    SetStartPosition();
+    word = NextWord(&cursor);
+    if (word == nullptr) return;
+    if (strcmp(word, "moves") != 0) {
+        UciSend("info string position: expected \"moves\", found \"%s\"; no moves played",
+                Printable(word, shown, sizeof shown));
+        return;
+    }
+    ApplyMoves(&cursor);
+}

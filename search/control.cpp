@@ -1,0 +1,20 @@
+// The caller's stop request, node limit and budget hold, seen by the search
+// only where it already reads the clock.
+
+#include "search/control.h"
+
+#include "search/state.h"
+
+int CallerStopsSearch(int64_t now) {
+    // Until the first root move has a score there is nothing to answer with,
+    // and the first iteration takes well under a millisecond: let it finish.
+    if (BestMove == 0) return 0;
+    if (DecisionInput.nodeLimit != 0 && NodeCount >= DecisionInput.nodeLimit) return 1;
+    if (DecisionInput.control == nullptr) return 0;
+    int command = DecisionInput.control();
+    if (command == SearchStopNow) return 1;
+    // Held, no time is spent: the budget and the iteration's time test both
+    // measure from ClockStart, so both start afresh once the hold ends.
+    if (command == SearchHold) ClockStart = now;
+    return 0;
+}

@@ -1,0 +1,223 @@
+// tarnvik-uci end to end: the real program in a temporary directory with its
+// data files, talked to through pipes while it runs, as a GUI would. Searches
+// are kept short; waits are generous, so that the sanitizer build passes too.
+// Every bestmove is checked for legality on a board of the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/gamerecord.h"
+#include "tests/engine_support.h"
+
+namespace {
+
+constexpr int REPLY_MS = 10000;  // the longest any reply may take, even under the sanitizer
+constexpr int QUIET_MS = 300;    // long enough to see that no reply comes
+
+const char *const UCI_WORDS[] = {"id ", "option ", "uciok", "readyok", "info ", "bestmove "};
+
+class Uci : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { InitEngineQuietly("hash size=32\n"); }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/tarnvik_uci_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/tarnvik-uci'").c_str()), 0);
+        // Small tables and no book moves: every "go" searches, and starts at once.
+        std::ofstream(dir + "/tarnvik.cfg") << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
+        std::ofstream(dir + "/tarnvik.bk") << "e2e4 e7e5 g1f3 b8c6\n";
+    }
+
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    std::string Exe() const { return dir + "/tarnvik-uci"; }
+    bool LearnFileWritten() const { return access((dir + "/tarnvik.lrn").c_str(), F_OK) == 0; }
+
+    std::string dir;
+};
+
+bool StartsWith(const std::string &line, const std::string &prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+
+bool Contains(const std::vector<std::string> &lines, const std::string &part) {
+    for (const std::string &line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Every line is UCI: nothing meant for a person reaches standard output.
+void ExpectOnlyUci(const std::vector<std::string> &lines) {
+    for (const std::string &line : lines) {
+        bool known = false;
+        for (const char *word : UCI_WORDS) known = known || StartsWith(line, word);
+        EXPECT_TRUE(known) << "not a UCI line: " << line;
+    }
+}
+
+// The move of the bestmove line, checked legal after the FEN and moves; "" when it is not.
+std::string LegalBestMove(const std::vector<std::string> &lines, const char *fen, const std::vector<const char *> &moves) {
+    if (lines.empty() || !StartsWith(lines.back(), "bestmove ")) return "";
+    std::string move = lines.back().substr(9, lines.back().find(' ', 9) - 9);
+    EXPECT_EQ(ReadFen(fen), 1);
+    Move m;
+    for (const char *text : moves) EXPECT_TRUE(TextToMove(text, &m) && InsertMoveInGame(m, 0));
+    return TextToMove(move.c_str(), &m) ? move : "";
+}
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("uci\n");
+    std::vector<std::string> lines = engine.ReadUntil("uciok", REPLY_MS);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "id name tarnvik");
+    EXPECT_EQ(lines.back(), "uciok");
+    for (const char *option : {"option name Hash type spin default 3 min 3 max 49152",
+                               "option name OwnBook type check default false",
+                               "option name Learn type check default true", "option name Clear Hash type button",
+                               "option name Play Style type combo default attack-mid var attack-low"})
+        EXPECT_TRUE(Contains(lines, option)) << option;
+    ExpectOnlyUci(lines);
+    engine.Send("isready\n");
+    EXPECT_EQ(engine.ReadUntil("readyok", REPLY_MS).back(), "readyok");
+    engine.Send("position startpos moves e2e4 e7e5\ngo depth 3\n");
+    lines = engine.ReadUntil("bestmove", REPLY_MS);
+    ExpectOnlyUci(lines);
+    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 score cp ")) << lines.front();
+    EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5"}), "");
+    EXPECT_FALSE(LearnFileWritten());
+    engine.CloseInput();
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+    EXPECT_TRUE(LearnFileWritten()) << "what the search learnt is kept at the end of input";
+}
+
+TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("position startpos moves d2d4 d7d5 c2c4\ngo wtime 1000 btime 1000 winc 10 binc 10\n");
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(LegalBestMove(lines, START, {"d2d4", "d7d5", "c2c4"}), "");
+    EXPECT_LT(ms, 1000) << "one second on the clock, and the move took longer";
+}
+
+// Analysis and pondering answer only when released, answer isready meanwhile,
+// and the move comes promptly after the release.
+TEST_F(Uci, HeldSearchesAnswerOnlyWhenReleased) {
+    struct Case {
+        const char *go;
+        const char *release;
+    } cases[] = {{"go infinite", "stop"}, {"go ponder wtime 500 btime 500", "ponderhit"}, {"go ponder", "stop"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        PipedEngine engine(Exe(), dir);
+        engine.Send("position startpos moves g1f3\n" + std::string(c.go) + "\n");
+        std::vector<std::string> lines = engine.ReadUntil("bestmove", QUIET_MS);
+        EXPECT_FALSE(Contains(lines, "bestmove")) << "answered before " << c.release;
+        engine.Send("isready\n");
+        EXPECT_EQ(engine.ReadUntil("readyok", REPLY_MS).back(), "readyok");
+        engine.Send(std::string(c.release) + "\n");
+        lines = engine.ReadUntil("bestmove", REPLY_MS);
+        EXPECT_NE(LegalBestMove(lines, START, {"g1f3"}), "");
+        engine.Send("isready\n");
+        lines = engine.ReadUntil("readyok", REPLY_MS);
+        EXPECT_FALSE(Contains(lines, "bestmove")) << "one bestmove per go";
+    }
+}
+
+TEST_F(Uci, StopEndsAnInfiniteSearchAtOnce) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("go infinite\n");
+    usleep(100000);
+    auto start = std::chrono::steady_clock::now();
+    engine.Send("stop\n");
+    std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(LegalBestMove(lines, START, {}), "");
+    EXPECT_LT(ms, 1000);
+}
+
+// Each bad line gets its info string (or none, when empty) and the engine goes on.
+TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
+    std::string manyMoves = "position startpos moves";
+    for (int i = 0; i < 2500; i++) manyMoves += " g1f3 g8f6 f3g1 f6g8";
+    struct Case {
+        std::string line;
+        const char *reply;  // a part of the info string, or "" for none
+    } cases[] = {
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "FEN \"rnbqkbnr/"},
+        {"position fen", "FEN \"\" refused"},
+        {"position", "expected \"startpos\" or \"fen\""},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 e1g1 f8c5", "move 5 \"e1g1\" is not legal"},
+        {"position startpos moves e7e8q", "move 1 \"e7e8q\" is not legal"},
+        {"position startpos moves e2e5", "move 1 \"e2e5\" is not legal"},
+        {manyMoves, "the game record holds 400 moves"},
+        {"setoption name Hash value 2", "Hash: value \"2\" refused"},
+        {"setoption name Hash value 99999999999999999999", "Hash: value \"99999999999999999999\" refused"},
+        {"setoption name Hash value 7", "Hash: 6 MB in use"},
+        {"setoption name Learn value maybe", "Learn: value \"maybe\" refused"},
+        {"setoption name Nothing value 1", "no option named \"Nothing\""},
+        {"setoption", "expected \"setoption name"},
+        {"go wtime depth 2", "wtime needs a number"},
+        {"go depth -3 nodes 5000", "depth -3 refused"},
+        {std::string("\x01\xff\x80 ab\0cd", 9), ""},
+        {std::string(300 * 1024, 'x'), "longer than"},
+        {"frobnicate 1 2 3", ""},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 60));
+        // A "go" answers with its bestmove; the rest are followed by isready.
+        bool go = StartsWith(c.line, "go ");
+        engine.Send(c.line + (go ? "\n" : "\nisready\n"));
+        std::vector<std::string> lines = engine.ReadUntil(go ? "bestmove" : "readyok", REPLY_MS);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(StartsWith(lines.back(), go ? "bestmove" : "readyok")) << lines.back();
+        if (c.reply[0] != '\0') {
+            EXPECT_TRUE(Contains(lines, c.reply)) << (lines.size() > 1 ? lines[0] : "");
+        }
+        ExpectOnlyUci(lines);
+    }
+    // The position set up to the last legal move, then a move from it.
+    engine.Send("position startpos moves e2e4 e7e5 g1f3 b8c6 e1g1 f8c5\n");
+    engine.Send("go wtime -20 btime 100000 winc 99999999999999999999 depth 3 nodes 20000\n");
+    std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+    EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5", "g1f3", "b8c6"}), "");
+    // A refused FEN leaves the position as it was.
+    engine.Send("position fen 8/8/8/8/8/8/8/8 w - - 0 1\ngo depth 2\n");
+    lines = engine.ReadUntil("bestmove", REPLY_MS);
+    EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5", "g1f3", "b8c6"}), "");
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
+TEST_F(Uci, MateScoresAndTheLastMove) {
+    PipedEngine engine(Exe(), dir);
+    // White mates in one; then Black is mated and has no move.
+    engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 4\n");
+    std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+    EXPECT_TRUE(Contains(lines, "score mate 1 ")) << lines.front();
+    EXPECT_EQ(lines.back(), "bestmove a1a8");
+    // "depth 1" still searches: the mate is found, not a first legal move.
+    engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 1\n");
+    EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove a1a8");
+    engine.Send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1\ngo depth 4\n");
+    EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove 0000");
+}
+
+TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {
+    PipedEngine engine(Exe(), dir, true);
+    engine.Send("uci\n");
+    EXPECT_TRUE(Contains(engine.ReadUntil("uciok", REPLY_MS), "will not write the learn file"));
+    engine.Send("go depth 2\nquit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+    EXPECT_FALSE(LearnFileWritten());
+}
+
+}  // namespace
