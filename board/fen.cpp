@@ -1,28 +1,25 @@
 // FEN in and out: ReadFen sets the whole position up (and starts a new game
 // history), WriteFen makes the identity text that the book table compares.
 
+#include <climits>
 #include <cstring>
 
 #include "board/board.h"
+#include "util/text.h"
 
 namespace {
 
 // The position being built; it replaces Pos only when the whole text was accepted.
 Position Scratch;
 
-inline bool IsDelimiter(char c) { return c == ' ' || c == '\n'; }
+constexpr WordDelimiters FEN_DELIMITERS = MakeDelimiters(" \n");
 
 // Finds the next field at or after *cursor; 0 when there is none. The text is
 // read in place, so texts of any length are safe.
 int NextField(const char **cursor, const char **field, int *length) {
-    const char *p = *cursor;
-    while (IsDelimiter(*p)) p++;
-    if (*p == '\0') return 0;
-    const char *begin = p;
-    while (*p != '\0' && !IsDelimiter(*p)) p++;
-    *field = begin;
-    *length = int(p - begin);
-    *cursor = p;
+    size_t bytes = 0;
+    if (!FindWord(cursor, FEN_DELIMITERS, field, &bytes)) return 0;
+    *length = bytes > size_t(INT_MAX) ? INT_MAX : int(bytes);
     return 1;
 }
 

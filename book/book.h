@@ -10,6 +10,7 @@
 
 #include "board/position.h"
 #include "util/files.h"
+#include "util/text.h"
 
 // One known position. The bytes of an entry are exactly the record of the learn
 // file (offsets below), followed in memory by the rest of the position text.
@@ -71,10 +72,10 @@ uint8_t BookTextCheck(const BookEntry *entry);
 // Number of entries in the table, walking every chain.
 int BookCount();
 
-// The book text tokenizer (book/booktext.cpp): one flag per byte value (1 = separator) and the
-// cursor into the current line. Reset for every line.
+// The book text tokenizer (book/booktext.cpp): the separators and the cursor
+// into the current line. Reset for every line.
 struct BookTokenizer {
-    uint8_t separator[256];
+    WordDelimiters separators;
     char *line;
     char *cursor;
 };

@@ -2,39 +2,24 @@
 // position and enters each position reached into the book table.
 
 #include <cstdio>
-#include <cstring>
 
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "book/book.h"
 #include "util/files.h"
+#include "util/text.h"
 
 const char BOOK_SEPARATORS[] = " !?#,;\r\n";
 
 void BookTokenizerInit(BookTokenizer *tokenizer, char *line, const char *separators) {
-    memset(tokenizer->separator, 0, sizeof tokenizer->separator);
-    for (const char *c = separators; *c; c++) tokenizer->separator[uint8_t(*c)] = 1;
+    tokenizer->separators = MakeDelimiters(separators);
     tokenizer->line = line;
     tokenizer->cursor = line;
 }
 
 void BookTokenizerReset(BookTokenizer *tokenizer) { tokenizer->cursor = tokenizer->line; }
 
-char *NextBookToken(BookTokenizer *tokenizer) {
-    char *c = tokenizer->cursor;
-    while (*c && tokenizer->separator[uint8_t(*c)]) c++;
-    if (!*c) {
-        tokenizer->cursor = c;
-        return nullptr;
-    }
-    char *token = c;
-    while (*c && !tokenizer->separator[uint8_t(*c)]) c++;
-    // Cut the token in place; a token that ended the line leaves the cursor on
-    // the line's zero, so the next call reports the line done.
-    if (*c) *c++ = '\0';
-    tokenizer->cursor = c;
-    return token;
-}
+char *NextBookToken(BookTokenizer *tokenizer) { return CutWord(&tokenizer->cursor, tokenizer->separators); }
 
 int ReadBookLine(char *line, FILE *file) {
     while (fgets(line, BOOK_LINE_BYTES, file)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "util/files.h"
+#include "util/text.h"
 
 ConfigEntry *ConfigTable = nullptr;
 
@@ -21,21 +22,7 @@ constexpr int CONFIG_READ_CHARS = 254;
 
 const char EMPTY_VALUE[] = "";
 
-bool IsConfigDelimiter(char c) { return c == '=' || c == '"'; }
-
-// Finds the next token at or after *cursor: sets *start and *length and moves
-// the cursor past the token. Returns false when only delimiters are left.
-bool NextToken(const char **cursor, const char **start, size_t *length) {
-    const char *p = *cursor;
-    while (*p != '\0' && IsConfigDelimiter(*p)) p++;
-    if (*p == '\0') return false;
-    const char *end = p;
-    while (*end != '\0' && !IsConfigDelimiter(*end)) end++;
-    *start = p;
-    *length = size_t(end - p);
-    *cursor = end;
-    return true;
-}
+constexpr WordDelimiters CONFIG_DELIMITERS = MakeDelimiters("=\"");
 
 char *CopyText(const char *text, size_t length) {
     char *copy = static_cast<char *>(malloc(length + 1));
@@ -60,8 +47,8 @@ void AddConfigLine(const char *line) {
     const char *cursor = line;
     const char *key, *value;
     size_t keyLength, valueLength;
-    if (!NextToken(&cursor, &key, &keyLength)) return;
-    if (!NextToken(&cursor, &value, &valueLength)) return;
+    if (!FindWord(&cursor, CONFIG_DELIMITERS, &key, &keyLength)) return;
+    if (!FindWord(&cursor, CONFIG_DELIMITERS, &value, &valueLength)) return;
     ConfigEntry *entry = static_cast<ConfigEntry *>(malloc(sizeof(ConfigEntry)));
     char *keyCopy = CopyText(key, keyLength);
     char *valueCopy = CopyText(value, valueLength);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "search/search.h"
+#include "util/text.h"
 
 TransEntry *TransTable[2] = {nullptr, nullptr};
 int32_t TransEntries = 0;
@@ -15,19 +16,8 @@ int32_t TransEntries = 0;
 // first decision from touching every page of a large table at once.
 static int TransClean = 0;
 
-// Leading integer of a configuration text: blanks, a sign, digits; 0 without a
-// number. Saturates instead of overflowing.
-static int64_t LeadingInteger(const char *text) {
-    const char *p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
-    int negative = 0;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    int64_t n = 0;
-    // Anything past a few digits is out of range anyway; stop growing before overflow.
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (n < INT64_C(1000000000000)) n = n * 10 + (*p - '0');
-    return negative ? -n : n;
-}
+// Anything past a few digits is out of range anyway; the reader saturates here.
+constexpr int64_t HASH_SIZE_CEILING = INT64_C(1000000000000);
 
 void ClearTrans() {
     if (TransClean) {
@@ -41,7 +31,8 @@ void ClearTrans() {
 int HashInit(const char *text, std::FILE *messages) {
     std::fprintf(messages, "# hash table init: \n");
     if (text == nullptr) text = "";
-    int64_t n = LeadingInteger(text);
+    int64_t n = 0;  // no number reads as 0, which is out of range
+    ReadInteger(text, WHITE_SPACE, HASH_SIZE_CEILING, &n);
     if (n < HASH_SIZE_MIN || n > HASH_SIZE_MAX) {
         std::fprintf(stderr, "# error: \"hash size\"=%s   \n", text);
         return 0;

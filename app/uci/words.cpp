@@ -1,12 +1,10 @@
 // Words and numbers of a UCI command line. Input is untrusted: a word may hold
 // any byte, a number any count of digits.
-#include <cstring>
 
 #include "app/uci/uci.h"
+#include "util/text.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // About 30 years in milliseconds and more nodes than any search visits: a
 // bigger number means the same to the engine, and cannot overflow later sums.
@@ -14,19 +12,7 @@ constexpr int64_t NUMBER_CEILING = INT64_C(1000000000000000);
 
 }  // namespace
 
-char *NextWord(char **cursor) {
-    char *p = *cursor;
-    while (IsBlank(*p)) p++;
-    if (*p == '\0') {
-        *cursor = p;
-        return nullptr;
-    }
-    char *word = p;
-    while (*p != '\0' && !IsBlank(*p)) p++;
-    if (*p != '\0') *p++ = '\0';
-    *cursor = p;
-    return word;
-}
+char *NextWord(char **cursor) { return CutWord(cursor, SPACE_AND_TAB); }
 
 const char *Printable(const char *word, char *buffer, size_t size) {
     if (size == 0) return "";
@@ -40,17 +26,10 @@ const char *Printable(const char *word, char *buffer, size_t size) {
 }
 
 int ReadNumber(const char *word, int64_t *value) {
-    if (word == nullptr) return 0;
-    const char *p = word;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = (*p++ == '-');
-    if (*p == '\0') return 0;
+    // The whole word must be the number: "10s" or "1e6" is no number.
     int64_t n = 0;
-    for (; *p != '\0'; p++) {
-        if (*p < '0' || *p > '9') return 0;
-        if (n < NUMBER_CEILING) n = n * 10 + (*p - '0');
-    }
-    if (n > NUMBER_CEILING) n = NUMBER_CEILING;
-    *value = negative ? -n : n;
+    const char *end = nullptr;
+    if (!ReadInteger(word, NO_BLANKS, NUMBER_CEILING, &n, &end) || *end != '\0') return 0;
+    *value = n;
     return 1;
 }
