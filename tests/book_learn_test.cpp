@@ -21,24 +21,13 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "book/book.h"
+#include "tests/file_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const bool Ready = (InitAttackTables(), FillPieceKeys(), true);
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string &path, const Bytes &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // One entry as the table holds it, without the link.
 using Fields = std::tuple<uint64_t, int, int, int, int, int, int, std::string>;

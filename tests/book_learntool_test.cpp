@@ -21,24 +21,13 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "tests/board_support.h"
+#include "tests/file_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const bool Ready = PrepareBoardTables();
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string &path, const Bytes &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // Positions of the tests, all different.
 const char *const FEN_A = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
