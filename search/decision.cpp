@@ -97,6 +97,9 @@ int ChooseMove(const SearchInput &input, Move *out) {
     GenerateLegalMoves();
     const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
     if (rootMoves <= 0) return 0;
+    // Played when the clock stops the search before any root move is scored:
+    // under a GUI, no move at all would lose the game.
+    const Move firstLegal = MoveStack.moves[MoveStack.first[0]];
 
     // Steps 7 to 9.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
@@ -135,8 +138,13 @@ int ChooseMove(const SearchInput &input, Move *out) {
     }
 
     // Steps 14 and 15: the move, and what was learnt about the position.
+    if (BestMove == 0) {
+        // Nothing was searched to the end, so there is nothing to learn.
+        BestMove = firstLegal;
+        *out = firstLegal;
+        return 1;
+    }
     *out = BestMove;
-    if (BestMove == 0) return 0;
     BookRecordResult(BestScore, BestDepth);
     return 1;
 }

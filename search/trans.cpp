@@ -11,9 +11,7 @@
 
 TransEntry *TransTable[2] = {nullptr, nullptr};
 int32_t TransEntries = 0;
-// Fresh tables are already zero: skipping their first clearing spares the
-// first decision from touching every page of a large table at once.
-static int TransClean = 0;
+uint32_t TransGeneration = 0;
 
 // Leading integer of a configuration text: blanks, a sign, digits; 0 without a
 // number. Saturates instead of overflowing.
@@ -30,10 +28,10 @@ static int64_t LeadingInteger(const char *text) {
 }
 
 void ClearTrans() {
-    if (TransClean) {
-        TransClean = 0;  // the search is about to write into them
-        return;
-    }
+    if (++TransGeneration != 0) return;
+    // After 2^32 clearings the numbers come round again: entries written
+    // generations ago could pass for new ones, so this one time the tables
+    // are really emptied.
     for (TransEntry *table : TransTable)
         if (table) std::memset(static_cast<void *>(table), 0, size_t(TransEntries) * sizeof(TransEntry));
 }
@@ -63,7 +61,7 @@ int HashInit(const char *text) {
         }
     }
     TransEntries = entries;
-    TransClean = 1;
+    TransGeneration = 0;  // calloc's zeros are empty slots of generation 0
     // The keys come from the generator's starting state; nothing may draw before this.
     FillPieceKeys();
     std::printf("# get mem %" PRIu64 " byte(s) \n", TransBytes(uint64_t(entries)));
