@@ -100,6 +100,30 @@ TEST_F(SearchParts, TableKeepsTheEntryOfHigherDepthPlusTwiceBound) {
     }
 }
 
+// Clearing starts a new generation: what was stored before is neither found
+// nor defended against a shallower store, exactly like an emptied slot.
+TEST_F(SearchParts, ClearedTableForgetsEveryEntryWithoutWritingIt) {
+    Move e2e4 = Parse("e2e4");
+    StoreTrans(Exact, 300, 20, e2e4);
+    ASSERT_EQ(ProbeTrans(1, -1000, 1000, 1).cut, 1);
+    ClearTrans();
+    TransProbe gone = ProbeTrans(1, -1000, 1000, 1);
+    EXPECT_EQ(gone.cut, 0);
+    EXPECT_EQ(gone.move, Move(0));
+    StoreTrans(UpperBound, 222, 1, 0);
+    EXPECT_EQ(TransSlot().score, 222);
+    EXPECT_EQ(TransSlot().depth, 1);
+
+    // When the generation number comes round to 0 again, the tables are
+    // really emptied, so an entry from long ago cannot pass for a new one.
+    TransGeneration = UINT32_MAX;
+    StoreTrans(Exact, 300, 20, e2e4);
+    ClearTrans();
+    EXPECT_EQ(TransGeneration, 0u);
+    EXPECT_EQ(TransSlot().key, 0u);
+    EXPECT_EQ(ProbeTrans(1, -1000, 1000, 1).move, Move(0));
+}
+
 TEST_F(SearchParts, ProbeCutsOnlyWhenAllowedAndDeepEnough) {
     Move e2e4 = Parse("e2e4");
     StoreTrans(LowerBound, 500, 4, e2e4);
@@ -162,6 +186,11 @@ TEST_F(SearchParts, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     EXPECT_EQ(StopThreshold(750), 712);
     EXPECT_EQ(StopThreshold(-750), -712);
     EXPECT_EQ(StopThreshold(INT64_MAX), INT64_MAX / 100 * 95 + INT64_MAX % 100 * 95 / 100);
+    // A positive budget never truncates to no time at all.
+    EXPECT_EQ(StopThreshold(1), 1);
+    EXPECT_EQ(StopThreshold(2), 1);
+    EXPECT_EQ(StopThreshold(21), 19);
+    EXPECT_EQ(StopThreshold(0), 0);
 
     DecisionInput.budget = 750;
     StopFlag = 0;
