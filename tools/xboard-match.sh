@@ -149,22 +149,29 @@ summarise() {
 
 # From xboard's debug log (lines "MS >first : ..." to tarnvik, "MS <first : ..."
 # from it): tarnvik's mean time per move, from the command that started its
-# turn to its move, and the least "time" xboard sent it before a move, with the
-# move number it came at.
+# turn to its move, and the least "time" xboard sent it before a move, with
+# where in which game that came and how many moves tarnvik still made after it.
 clockFigures() {
   [ -f "$1" ] || return 0
   awk '
+    BEGIN { game = 1 }
+    / >first : result / { game++ }
     / >first : time / { clock = $5 + 0 }
     / >first : (go|[a-h][1-8][a-h][1-8][qrbn]?)$/ && !thinking {
       start = $1; thinking = 1
-      if (clock != "" && (least == "" || clock < least)) least = clock
+      if (clock != "" && (least == "" || clock < least)) { least = clock; leastGame = game; leastMove = made[game] + 1 }
     }
     / >first : (new|force|result|quit)/ { thinking = 0 }
-    / <first : move / && thinking { total += $1 - start; count++; if ($1 - start > longest) longest = $1 - start; thinking = 0 }
+    / <first : move / && thinking {
+      total += $1 - start; count++; made[game]++
+      if ($1 - start > longest) longest = $1 - start
+      thinking = 0
+    }
     END {
       if (count == 0) { print "  clock: no engine moves in the debug log"; exit }
-      printf "  clock: tarnvik %d moves, mean %.2f s per move, longest %.2f s; least time left before a move %.2f s\n",
-             count, total / count / 1000, longest / 1000, least / 100
+      printf "  clock: tarnvik %d moves, mean %.2f s per move, longest %.2f s\n", count, total / count / 1000, longest / 1000
+      printf "  least time left before a move: %.2f s, game %d, its move %d of %d\n",
+             least / 100, leastGame, leastMove, made[leastGame]
     }' "$1"
 }
 
