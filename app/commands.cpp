@@ -125,6 +125,7 @@ bool SideToMoveIsMated() {
 
 void EngineTurn(bool afterUserMove) {
     Move m = 0;
+    TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
     if (!ChooseMove(PlayInput(TimePerMove), &m) || m == 0) {
         if (afterUserMove && SideToMoveIsMated()) printf("congratulations!\n");
         printf("the end\n");
@@ -170,13 +171,14 @@ int DoSt(LineWords *words) {
     if (!SecondsToCentiseconds(NextWord(words), &TimePerMove)) return 1;
     Control.kind = FixedControl;
     Control.fixedTime = TimePerMove;
+    Control.clockPending = 0;  // an earlier clock reading must not change what was set
     return 1;
 }
 
 int DoTime(LineWords *words) {
     int64_t clockLeft;
     if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
-    TimePerMove = BudgetUnderControl(Control, clockLeft, Pos.gamePly);
+    TimePerMove = BudgetAtTime(&Control, clockLeft, Pos.gamePly);
     if (const char *warning = BudgetWarning(TimePerMove)) fputs(warning, stderr);
     return 1;
 }
@@ -192,7 +194,8 @@ int DoLevel(LineWords *words) {
               stderr);
         return 1;
     }
-    TimePerMove = BudgetUnderControl(Control, Control.base, Pos.gamePly);
+    TimePerMove = BudgetAtTime(&Control, Control.base, Pos.gamePly);
+    Control.clockPending = 0;  // a full period is only the guess until a "time" comes
     return 1;
 }
 

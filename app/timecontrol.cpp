@@ -5,7 +5,7 @@
 
 #include "search/budget.h"
 
-TimeControl Control = {NoControl, 0, 0, 0, 0};
+TimeControl Control = {NoControl, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -94,20 +94,34 @@ int ParseLevel(const char *moves, const char *base, const char *increment, TimeC
     return 1;
 }
 
-int64_t BudgetUnderControl(const TimeControl &control, int64_t clockLeft, int gamePly) {
-    // Each side has made half the plies of the record, rounded down, since the
-    // game or its set-up position began.
-    int movesPlayed = gamePly > 0 ? gamePly / 2 : 0;
-    switch (control.kind) {
-        case LevelControl:
-            return MoveBudget(clockLeft, control.increment, control.movesPerPeriod, movesPlayed, 0);
-        case FixedControl:
-            // "st 0" or less asked for no thinking at all; the clock cannot raise that.
-            if (control.fixedTime <= 0) return control.fixedTime;
-            return MoveBudget(clockLeft, 0, 0, movesPlayed, control.fixedTime);
-        default:
-            return RepeatedControlBudget(clockLeft, gamePly);
-    }
+namespace {
+
+// The budget under a control when the engine has made movesPlayed moves.
+int64_t ControlBudget(const TimeControl &control, int64_t clockLeft, int movesPlayed) {
+    if (control.kind == LevelControl)
+        return MoveBudget(clockLeft, control.increment, control.movesPerPeriod, movesPlayed, 0);
+    // "st 0" or less asked for no thinking at all; the clock cannot raise that.
+    if (control.fixedTime <= 0) return control.fixedTime;
+    return MoveBudget(clockLeft, 0, 0, movesPlayed, control.fixedTime);
+}
+
+}  // namespace
+
+int64_t BudgetAtTime(TimeControl *control, int64_t clockLeft, int gamePly) {
+    if (control->kind == NoControl) return RepeatedControlBudget(clockLeft, gamePly);
+    control->clockLeft = clockLeft;
+    control->clockPending = 1;
+    // With the opponent to move, the engine has made half the plies rounded up.
+    return ControlBudget(*control, clockLeft, PlyToMoveNumber(gamePly));
+}
+
+int64_t BudgetAtTurn(TimeControl *control, int gamePly, int64_t budget) {
+    if (control->kind == NoControl || !control->clockPending) return budget;
+    control->clockPending = 0;
+    // With the engine to move, it has made half the plies rounded down, since
+    // the game or its set-up position began. Counting at the turn keeps a
+    // period's last move right whether "go" or the opponent's move follows "time".
+    return ControlBudget(*control, control->clockLeft, gamePly > 0 ? gamePly / 2 : 0);
 }
 
 const char *BudgetWarning(int64_t budget) {

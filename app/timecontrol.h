@@ -17,6 +17,8 @@ struct TimeControl {
     int64_t base;            // centiseconds of a period
     int64_t increment;       // centiseconds gained with every move
     int64_t fixedTime;       // centiseconds of the last "st"
+    int64_t clockLeft;       // the engine's clock at the last "time"...
+    int32_t clockPending;    // ...1 until the engine's turn has counted its budget from it
 };
 
 extern TimeControl Control;
@@ -26,9 +28,15 @@ extern TimeControl Control;
 // 1 with *control set to that level, 0 for anything else (*control untouched).
 int ParseLevel(const char *moves, const char *base, const char *increment, TimeControl *control);
 
-// The budget of the next move when the engine's clock shows clockLeft
-// centiseconds and the game record holds gamePly plies.
-int64_t BudgetUnderControl(const TimeControl &control, int64_t clockLeft, int gamePly);
+// "time": the budget when the engine's clock shows clockLeft centiseconds and
+// the game record holds gamePly plies. Without a control that is the budget
+// of the engine's next move. Under one it assumes the opponent moves first, as
+// an interface's "time" is followed by the opponent's move, and the reading is
+// kept for the engine's turn, which counts the budget again.
+int64_t BudgetAtTime(TimeControl *control, int64_t clockLeft, int gamePly);
+// The engine's turn, with the engine to move: the budget from the reading of
+// the last "time" under the control in force, once; otherwise budget as it is.
+int64_t BudgetAtTurn(TimeControl *control, int gamePly, int64_t budget);
 
 // The warning line for a budget a person should know about, or null.
 const char *BudgetWarning(int64_t budget);

@@ -346,6 +346,29 @@ TEST_F(Engine, TheClockControlSetsTheThinkingTime) {
     }
 }
 
+// "time" comes before the opponent's move: under 40 moves per period the move
+// after a period's last is the first of a new period, not another last one.
+TEST_F(Engine, APeriodEndsAfterTheEnginesOwnFortiethMove) {
+    std::string input = "level 40 0:30 0\nforce\n";
+    const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 78; i++) input += std::string(shuffle[i % 4]) + "\n";
+    // White's 40th move takes what the period has left, less the reserve: 280.
+    input += "time 300\notim 300\ngo\n";
+    // Its 41st, after Black's reply, starts the next period: (300 - 20 - 39 * 5) / 40 = 2.
+    input += "time 300\notim 300\nf6g8\n";
+    EngineRun run = RunCommands(input);
+    size_t first = run.out.find("\nmove ");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(run.out.find("\nmove ", first + 1), std::string::npos);
+    std::vector<long> fortieth = ReportTimes(run.out.substr(0, first));
+    std::vector<long> fortyFirst = ReportTimes(run.out.substr(first));
+    ASSERT_FALSE(fortieth.empty());
+    ASSERT_FALSE(fortyFirst.empty());
+    EXPECT_LE(*std::max_element(fortieth.begin(), fortieth.end()), 280);
+    EXPECT_GT(fortieth.back(), 20);
+    EXPECT_LE(*std::max_element(fortyFirst.begin(), fortyFirst.end()), 10);
+}
+
 // However small the budget, a position with legal moves gets one of them:
 // in this pile-up the first 4096 nodes are spent before any root move is scored.
 TEST_F(Engine, HostileBudgetsStillGiveAMove) {

@@ -23,7 +23,7 @@ TEST(Level, ReadsMovesBaseAndIncrementOrKeepsTheControl) {
         {"0", "0", "3", 0, 0, 300},           {"10000", "1000000000", "1000000000", 10000, 6000000000000, 100000000000},
     };
     for (const Case &c : valid) {
-        TimeControl control = {FixedControl, 7, 7, 7, 250};
+        TimeControl control = {FixedControl, 7, 7, 7, 250, 0, 0};
         ASSERT_EQ(ParseLevel(c.moves, c.base, c.increment, &control), 1) << c.moves << " " << c.base << " " << c.increment;
         EXPECT_EQ(control.kind, LevelControl);
         EXPECT_EQ(control.movesPerPeriod, c.movesPerPeriod) << c.base;
@@ -37,7 +37,7 @@ TEST(Level, ReadsMovesBaseAndIncrementOrKeepsTheControl) {
         {"10001", "5", "0"},         {"0", "1000000001", "0"}, {"0", "5", "99999999999999999999"}, {"0", ".", "0"},
     };
     for (const auto &words : malformed) {
-        TimeControl control = {FixedControl, 7, 7, 7, 250};
+        TimeControl control = {FixedControl, 7, 7, 7, 250, 0, 0};
         EXPECT_EQ(ParseLevel(words[0], words[1], words[2], &control), 0)
             << (words[0] ? words[0] : "-") << " " << (words[1] ? words[1] : "-") << " " << (words[2] ? words[2] : "-");
         EXPECT_EQ(control.kind, FixedControl);
@@ -47,44 +47,55 @@ TEST(Level, ReadsMovesBaseAndIncrementOrKeepsTheControl) {
     }
 }
 
+// "time" comes with the opponent to move (its move follows) or with the engine
+// to move ("go" follows); the budget the engine's turn uses must be the same.
 TEST(Level, TimeGivesTheBudgetOfTheControlInForce) {
-    const TimeControl none = {NoControl, 0, 0, 0, 0};
-    const TimeControl sudden = {LevelControl, 0, 6000, 0, 0};
-    const TimeControl forty = {LevelControl, 40, 6000, 0, 0};
-    const TimeControl increment = {LevelControl, 0, 12000, 100, 0};
-    const TimeControl st2 = {FixedControl, 0, 0, 0, 200};
-    const TimeControl st0 = {FixedControl, 0, 0, 0, 0};
+    const TimeControl none = {NoControl, 0, 0, 0, 0, 0, 0};
+    const TimeControl sudden = {LevelControl, 0, 6000, 0, 0, 0, 0};
+    const TimeControl forty = {LevelControl, 40, 6000, 0, 0, 0, 0};
+    const TimeControl increment = {LevelControl, 0, 12000, 100, 0, 0, 0};
+    const TimeControl st2 = {FixedControl, 0, 0, 0, 200, 0, 0};
+    const TimeControl st0 = {FixedControl, 0, 0, 0, 0, 0, 0};
+    const char *const SHORT = "# warning:  time is < 3 sec \n";
+    const char *const LONG = "# warning:  time is > 5 min \n";
     struct Case {
         const char *what;
         const TimeControl *control;
         int64_t clock;
-        int gamePly;
-        int64_t budget;
-        const char *warning;
+        int timePly, turnPly;  // the record's plies at "time" and at the engine's turn
+        int64_t budget;        // of the turn
+        const char *warning;   // of "time"
     } cases[] = {
-        // Without a control, 40 moves repeated, counted from the move number.
-        {"no control, start", &none, 30000, 0, 750, nullptr},
-        {"no control, ply 78", &none, 30000, 78, 30000, nullptr},
-        {"no control, short", &none, 1000, 0, 25, "# warning:  time is < 3 sec \n"},
-        {"no control, long", &none, 2000000, 0, 50000, "# warning:  time is > 5 min \n"},
-        // Under "level", the engine's own moves count: half the plies.
-        {"40/1 at ply 1 (black's first)", &forty, 6000, 1, (6000 - 20 - 39 * 5) / 40, "# warning:  time is < 3 sec \n"},
-        {"40/1 at ply 78 (white's 40th)", &forty, 800, 78, 780, nullptr},
-        {"40/1 at ply 80 (a new period)", &forty, 6000, 80, (6000 - 20 - 39 * 5) / 40, "# warning:  time is < 3 sec \n"},
-        {"sudden death at ply 0", &sudden, 6000, 0, (6000 - 20 - 149 * 5) / 30, "# warning:  time is < 3 sec \n"},
-        {"sudden death, last seconds", &sudden, 300, 241, (300 - 20 - 29 * 5) / 30, "# warning:  time is < 3 sec \n"},
-        {"2+1", &increment, 12000, 10, (12000 - 20) / 30 + 75, nullptr},
+        // Without a control, 40 moves repeated, counted from the move number at "time".
+        {"no control, start", &none, 30000, 0, 0, 750, nullptr},
+        {"no control, ply 78", &none, 30000, 78, 79, 30000, nullptr},
+        {"no control, short", &none, 1000, 0, 0, 25, SHORT},
+        {"no control, long", &none, 2000000, 0, 1, 50000, LONG},
+        // Moves per period: the engine's own moves count.
+        {"40/1, white's first on go", &forty, 6000, 0, 0, (6000 - 20 - 39 * 5) / 40, SHORT},
+        {"40/1, black's first", &forty, 6000, 0, 1, (6000 - 20 - 39 * 5) / 40, SHORT},
+        {"40/1, white's 40th", &forty, 800, 77, 78, 780, nullptr},
+        {"40/1, white's 41st starts a period", &forty, 6000, 79, 80, (6000 - 20 - 39 * 5) / 40, SHORT},
+        {"40/1, black's 40th", &forty, 800, 78, 79, 780, nullptr},
+        {"40/1, black's 40th on go", &forty, 800, 79, 79, 780, SHORT},  // "time" guessed the 41st
+        {"40/1, black's 41st on go", &forty, 6000, 81, 81, (6000 - 20 - 39 * 5) / 40, SHORT},
+        // Sudden death and increments.
+        {"sudden death at the start", &sudden, 6000, 0, 0, (6000 - 20 - 149 * 5) / 30, SHORT},
+        {"sudden death, last seconds", &sudden, 300, 240, 241, (300 - 20 - 29 * 5) / 30, SHORT},
+        {"2+1", &increment, 12000, 20, 21, (12000 - 20) / 30 + 75, nullptr},
         // "st" followed by "time": the fixed time unless the clock is shorter.
-        {"st 2, time 200", &st2, 200, 40, 200, "# warning:  time is < 3 sec \n"},
-        {"st 2, time 90000", &st2, 90000, 40, 200, "# warning:  time is < 3 sec \n"},
-        {"st 2, time 100", &st2, 100, 40, 80, "# warning:  time is < 3 sec \n"},
-        {"st 0, time 90000", &st0, 90000, 0, 0, "# warning:  time is < 3 sec \n"},
+        {"st 2, time 200", &st2, 200, 40, 41, 200, SHORT},
+        {"st 2, time 90000", &st2, 90000, 40, 41, 200, SHORT},
+        {"st 2, time 100", &st2, 100, 40, 41, 80, SHORT},
+        {"st 0, time 90000", &st0, 90000, 0, 0, 0, SHORT},
     };
     for (const Case &c : cases) {
-        int64_t budget = BudgetUnderControl(*c.control, c.clock, c.gamePly);
-        EXPECT_EQ(budget, c.budget) << c.what;
-        const char *warning = BudgetWarning(budget);
-        EXPECT_STREQ(warning, c.warning) << c.what;
+        TimeControl control = *c.control;
+        int64_t atTime = BudgetAtTime(&control, c.clock, c.timePly);
+        EXPECT_STREQ(BudgetWarning(atTime), c.warning) << c.what;
+        EXPECT_EQ(BudgetAtTurn(&control, c.turnPly, atTime), c.budget) << c.what;
+        // A second turn without a new "time" keeps what it was given.
+        EXPECT_EQ(BudgetAtTurn(&control, c.turnPly + 2, 123), 123) << c.what;
     }
 }
 
