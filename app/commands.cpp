@@ -6,6 +6,7 @@
 
 #include "app/engine.h"
 #include "app/game.h"
+#include "app/timecontrol.h"
 #include "board/board.h"
 #include "eval/eval.h"
 #include "search/budget.h"
@@ -23,9 +24,6 @@ namespace {
 constexpr int LINE_READ_CHARS = 1022;
 static_assert(LINE_READ_CHARS + 2 <= TEXT_BUFFER_BYTES);
 
-// Budgets outside this range are still used, but a person should know.
-constexpr int64_t SHORT_BUDGET = 300;    // 3 s
-constexpr int64_t LONG_BUDGET = 30000;   // 5 min
 constexpr int RESIGN_COUNT = 4;
 constexpr int TEST_LAST_PLY = 163;
 constexpr int MOVES_PER_CONTROL = 40;
@@ -127,6 +125,7 @@ bool SideToMoveIsMated() {
 
 void EngineTurn(bool afterUserMove) {
     Move m = 0;
+    TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
     if (!ChooseMove(PlayInput(TimePerMove), &m) || m == 0) {
         if (afterUserMove && SideToMoveIsMated()) printf("congratulations!\n");
         printf("the end\n");
@@ -165,20 +164,43 @@ int DoXboard(LineWords *) {
     return 1;
 }
 
-// Without a number the budget stays as it was.
+// Without a number the budget and the control stay as they were. With one it
+// sets the budget exactly and becomes the control: a GUI's "time" that follows
+// may lower the budget to fit its clock, never raise it.
 int DoSt(LineWords *words) {
-    SecondsToCentiseconds(NextWord(words), &TimePerMove);
+    if (!SecondsToCentiseconds(NextWord(words), &TimePerMove)) return 1;
+    Control.kind = FixedControl;
+    Control.fixedTime = TimePerMove;
+    Control.clockPending = 0;  // an earlier clock reading must not change what was set
     return 1;
 }
 
 int DoTime(LineWords *words) {
-    if (!BudgetFromClock(NextWord(words), Pos.gamePly, &TimePerMove)) return 1;
-    if (TimePerMove < SHORT_BUDGET)
-        fputs("# warning:  time is < 3 sec \n", stderr);
-    else if (TimePerMove > LONG_BUDGET)
-        fputs("# warning:  time is > 5 min \n", stderr);
+    int64_t clockLeft;
+    if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
+    TimePerMove = BudgetAtTime(&Control, clockLeft, Pos.gamePly);
+    if (const char *warning = BudgetWarning(TimePerMove)) fputs(warning, stderr);
     return 1;
 }
+
+// Until the first "time" the budget is that of a full base period.
+int DoLevel(LineWords *words) {
+    const char *moves = NextWord(words);
+    const char *base = NextWord(words);
+    const char *increment = NextWord(words);
+    if (!ParseLevel(moves, base, increment, &Control)) {
+        fputs("# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>;"
+              " time control unchanged \n",
+              stderr);
+        return 1;
+    }
+    TimePerMove = BudgetAtTime(&Control, Control.base, Pos.gamePly);
+    Control.clockPending = 0;  // a full period is only the guess until a "time" comes
+    return 1;
+}
+
+// The opponent's clock plays no part in the budget.
+int DoOtim(LineWords *) { return 1; }
 
 int DoForce(LineWords *) {
     ForceMode = 1;
@@ -292,6 +314,8 @@ const Command Commands[] = {
     {"xboard", Match::Equal, DoXboard},
     {"st", Match::Equal, DoSt},
     {"time", Match::Equal, DoTime},
+    {"level", Match::Equal, DoLevel},
+    {"otim", Match::Equal, DoOtim},
     {"force", Match::Equal, DoForce},
     {"undo", Match::Equal, DoUndo},
     {"redo", Match::Equal, DoRedo},

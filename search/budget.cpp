@@ -1,13 +1,13 @@
-// Time budget of one move decision, from the "st" and "time" commands, and the
-// move numbering it counts in. The program assumes a control of 40 moves,
-// repeated, and gives every move left before the control an equal share.
+// Time budget of one move decision: the console's "st" and "time" rules, the
+// move numbering they count in, and the rule for a GUI's clock that every
+// front end shares.
 #include <cstdint>
 
 #include "search/budget.h"
 
 namespace {
 
-constexpr int MOVES_PER_CONTROL = 40;
+constexpr int MOVES_PER_CONTROL = 40;  // the "time" rule's assumed control, repeated
 // Budgets are saturated here (about 300 years) so that no number a user types
 // can overflow the arithmetic of the budget or of the search clock.
 constexpr int64_t MAX_WHOLE_SECONDS = 1000000000000LL;
@@ -65,26 +65,83 @@ int SecondsToCentiseconds(const char *text, int64_t *budget) {
     return 1;
 }
 
-int BudgetFromClock(const char *text, int gamePly, int64_t *budget) {
+int ReadCentiseconds(const char *text, int64_t *centiseconds) {
     if (text == nullptr) return 0;
     bool negative;
     const char *p = SkipSpaceAndSign(text, &negative);
     if (!IsDigit(*p)) return 0;
-    int64_t left = 0;
+    int64_t value = 0;
     for (; IsDigit(*p); p++) {
-        if (left < MAX_CENTISECONDS) left = left * 10 + (*p - '0');
+        if (value < MAX_CENTISECONDS) value = value * 10 + (*p - '0');
     }
-    if (left > MAX_CENTISECONDS) left = MAX_CENTISECONDS;
-    if (negative) left = -left;
-    int movesToGo = MOVES_PER_CONTROL - PlyToMoveNumber(gamePly) % MOVES_PER_CONTROL;
-    *budget = left / movesToGo;
+    if (value > MAX_CENTISECONDS) value = MAX_CENTISECONDS;
+    *centiseconds = negative ? -value : value;
     return 1;
 }
 
-// A plain share of the clock until the full rule is written.
+int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly) {
+    int movesToGo = MOVES_PER_CONTROL - PlyToMoveNumber(gamePly) % MOVES_PER_CONTROL;
+    return clockLeft / movesToGo;
+}
+
+int BudgetFromClock(const char *text, int gamePly, int64_t *budget) {
+    int64_t left;
+    if (!ReadCentiseconds(text, &left)) return 0;
+    *budget = RepeatedControlBudget(left, gamePly);
+    return 1;
+}
+
+namespace {
+
+// Kept back from every budget for the interface's lag in starting the engine's
+// clock and stopping it when the move arrives.
+constexpr int64_t LAG_RESERVE = 20;
+// What one move costs the clock beyond its thinking: reading the position,
+// the last stretch of nodes before the clock is read, printing the move.
+constexpr int64_t MOVE_OVERHEAD = 5;
+// In sudden death every move takes this share of the free clock, so the clock
+// shrinks geometrically and never runs dry however long the game lasts.
+constexpr int SUDDEN_DEATH_SHARE = 30;
+// Sudden death keeps the overhead of every move up to a game this long on the
+// clock, and of at least a few more moves after that.
+constexpr int PLANNED_GAME_MOVES = 150;
+constexpr int MIN_MOVES_AHEAD = 10;
+// The part of the increment spent on the move that earns it.
+constexpr int64_t INCREMENT_PERCENT = 75;
+
+int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : value > high ? high : value; }
+
+// x * percent / 100 without overflow for any x up to MAX_CENTISECONDS.
+int64_t Percent(int64_t x, int64_t percent) { return x / 100 * percent + x % 100 * percent / 100; }
+
+}  // namespace
+
+// The budget never exceeds the clock less the lag reserve and the overhead the
+// moves still to come before the clock is refilled cannot pay from their own
+// increment; the search stops at 95 % of it, so it cannot pass the clock.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                    int64_t fixedTime) {
-    if (fixedTime > 0) return fixedTime;
-    int movesLeft = movesPerPeriod > 0 ? movesPerPeriod - movesPlayed % movesPerPeriod : MOVES_PER_CONTROL;
-    return clockLeft / movesLeft + increment;
+    clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
+    increment = Clamp(increment, 0, MAX_CENTISECONDS);
+    if (movesPlayed < 0) movesPlayed = 0;
+    if (fixedTime > 0) {
+        // The time the user set, unless the clock itself is shorter.
+        if (clockLeft >= fixedTime) return fixedTime;
+        return clockLeft > LAG_RESERVE ? clockLeft - LAG_RESERVE : 0;
+    }
+    int64_t share;       // the moves the free clock is divided among
+    int64_t movesAhead;  // moves after this one that are paid from the same clock
+    if (movesPerPeriod > 0) {
+        share = movesPerPeriod - movesPlayed % movesPerPeriod;
+        movesAhead = share - 1;
+    } else {
+        share = SUDDEN_DEATH_SHARE;
+        movesAhead = PLANNED_GAME_MOVES - 1 - int64_t(movesPlayed);
+        if (movesAhead < MIN_MOVES_AHEAD) movesAhead = MIN_MOVES_AHEAD;
+    }
+    int64_t unpaidOverhead = increment >= MOVE_OVERHEAD ? 0 : MOVE_OVERHEAD - increment;
+    int64_t freeClock = clockLeft - LAG_RESERVE - movesAhead * unpaidOverhead;
+    if (freeClock <= 0) return 0;
+    int64_t budget = freeClock / share + Percent(increment, INCREMENT_PERCENT);
+    return budget < freeClock ? budget : freeClock;
 }

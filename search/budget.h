@@ -8,14 +8,22 @@
 int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply count one
 
 // Budgets of the "st" and "time" commands. Each returns 0, leaving *budget
-// alone, when the text does not start with a number.
+// alone, when the text does not start with a number. BudgetFromClock assumes
+// a control of 40 moves, repeated: the rule when no control is known.
 int SecondsToCentiseconds(const char *text, int64_t *budget);
 int BudgetFromClock(const char *text, int gamePly, int64_t *budget);
+// The whole number of centiseconds a "time" command gives (sign allowed,
+// saturated, trailing text ignored); 0, leaving *centiseconds alone, without one.
+int ReadCentiseconds(const char *text, int64_t *centiseconds);
+// The "time" rule's budget: the clock shared by the moves left before the
+// next 40-move control, counted from the game's move number.
+int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);
 
 // The budget of one move under a GUI's clock, shared by every front end:
 // clockLeft is what the engine's clock shows, increment what it gains per move,
 // movesPerPeriod the moves of a period (0: the rest of the game), movesPlayed
 // the moves the engine has made in the game so far, and fixedTime a fixed time
-// per move (0: none). All times in centiseconds.
+// per move (0: none). All times in centiseconds. Never negative, and never so
+// much that the search, which stops at 95 % of it, could pass the clock.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                    int64_t fixedTime);

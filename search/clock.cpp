@@ -25,7 +25,10 @@ int64_t ReadClock() {
 
 int64_t StopThreshold(int64_t budget) {
     // budget * 95 / 100 truncated toward zero, split so that no budget overflows.
-    return budget / 100 * STOP_PERCENT + budget % 100 * STOP_PERCENT / 100;
+    int64_t threshold = budget / 100 * STOP_PERCENT + budget % 100 * STOP_PERCENT / 100;
+    // A positive budget must leave the search some time: truncated to 0, one
+    // centisecond would stop it at the first clock reading, before any move is scored.
+    return budget > 0 && threshold < 1 ? 1 : threshold;
 }
 
 int TestClock() {

@@ -23,7 +23,8 @@ int64_t ReadClock();
 // Centiseconds for a given wall-clock reading; ReadClock's arithmetic, kept apart to be testable.
 int64_t ClockFromTime(int64_t seconds, int64_t milliseconds);
 
-// Elapsed centiseconds at which a decision with this budget stops: 95 %, truncated.
+// Elapsed centiseconds at which a decision with this budget stops: 95 %, truncated,
+// but at least 1 for a positive budget.
 int64_t StopThreshold(int64_t budget);
 
 // The clock reading and stop test behind CheckTime; sets StopFlag when the budget is spent.

@@ -101,6 +101,8 @@ int ChooseMove(const SearchInput &input, Move *out) {
     GenerateLegalMoves();
     const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
     if (rootMoves <= 0) return 0;
+    // Played when the clock stops the search before any root move is scored.
+    const Move firstLegal = MoveStack.moves[MoveStack.first[0]];
 
     // 3. A fresh root order, then perhaps a book move, which ends the decision
     //    before any search.
@@ -143,8 +145,15 @@ int ChooseMove(const SearchInput &input, Move *out) {
     }
 
     // 6. The move, and what was learnt about the position for the learn file.
+    //    When the clock stopped the search before any root move had a score,
+    //    the first legal move is played: under a GUI no move at all would lose
+    //    the game. Nothing was searched to the end, so nothing is learnt.
+    if (BestMove == 0) {
+        BestMove = firstLegal;
+        *out = firstLegal;
+        return 1;
+    }
     *out = BestMove;
-    if (BestMove == 0) return 0;
     BookRecordResult(BestScore, BestDepth);
     return 1;
 }

@@ -12,18 +12,16 @@
 
 TransEntry *TransTable[2] = {nullptr, nullptr};
 int32_t TransEntries = 0;
-// Fresh tables are already zero: skipping their first clearing spares the
-// first decision from touching every page of a large table at once.
-static int TransClean = 0;
+uint32_t TransGeneration = 0;
 
 // Anything past a few digits is out of range anyway; the reader saturates here.
 constexpr int64_t HASH_SIZE_CEILING = INT64_C(1000000000000);
 
 void ClearTrans() {
-    if (TransClean) {
-        TransClean = 0;  // the search is about to write into them
-        return;
-    }
+    if (++TransGeneration != 0) return;
+    // After 2^32 clearings the numbers come round again: entries written
+    // generations ago could pass for new ones, so this one time the tables
+    // are really emptied.
     for (TransEntry *table : TransTable)
         if (table) std::memset(static_cast<void *>(table), 0, size_t(TransEntries) * sizeof(TransEntry));
 }
@@ -54,7 +52,7 @@ int HashInit(const char *text, std::FILE *messages) {
         }
     }
     TransEntries = entries;
-    TransClean = 1;
+    TransGeneration = 0;  // calloc's zeros are empty slots of generation 0
     // The keys come from the generator's starting state; nothing may draw before this.
     FillPieceKeys();
     std::fprintf(messages, "# get mem %" PRIu64 " byte(s) \n", TransBytes(uint64_t(entries)));

@@ -1,6 +1,9 @@
 // Transposition table: two direct-mapped arrays, one per side to move.
 // Owns TransTable and TransEntries; sized once by HashInit at start-up, cleared
 // by every move decision, probed and filled by AlphaBeta and PvSearch.
+// Clearing starts a new generation instead of writing the tables: an entry of
+// an older generation reads as an empty slot, so a decision never spends its
+// time touching every page of a large table.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +14,11 @@ enum TransBound : int32_t { EmptySlot = 0, UpperBound = 1, LowerBound = 2, Exact
 
 struct TransEntry {
     uint64_t key;
-    int32_t score;  // from the side to move's point of view, mate scores as they are
-    int32_t bound;
-    int32_t depth;
-    uint32_t move;  // 0 with an upper bound
+    int32_t score;        // from the side to move's point of view, mate scores as they are
+    int16_t bound;
+    int16_t depth;        // iteration depths stay far below 2^15
+    uint32_t generation;  // the clearing it was written after; only the current one counts
+    uint32_t move;        // 0 with an upper bound
 };
 static_assert(sizeof(TransEntry) == 24);
 
@@ -24,6 +28,7 @@ constexpr int HASH_SIZE_MAX = 61;
 
 extern TransEntry *TransTable[2];  // indexed by the side to move
 extern int32_t TransEntries;       // entries per array, a power of two
+extern uint32_t TransGeneration;   // the generation of entries that count
 
 // Bytes taken by both arrays for a given entry count; 64-bit because the
 // largest tables exceed 4 GB.
@@ -45,7 +50,7 @@ inline TransEntry &TransSlot() {
 
 inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
     const TransEntry &e = TransSlot();
-    if (e.key != Pos.key) return {0, 0, 0};
+    if (e.key != Pos.key || e.generation != TransGeneration) return {0, 0, 0};
     if (allowCut && e.depth >= depth) {
         if (e.bound == Exact || (e.bound == LowerBound && e.score >= beta) ||
             (e.bound == UpperBound && e.score <= alpha))
@@ -58,10 +63,13 @@ inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
 // than a lower bound and four more than an upper bound; equal priority replaces.
 inline void StoreTrans(int bound, int score, int depth, Move move) {
     TransEntry &e = TransSlot();
-    if (e.bound != EmptySlot && e.depth + 2 * e.bound > depth + 2 * bound) return;
+    if (e.generation == TransGeneration && e.bound != EmptySlot &&
+        e.depth + 2 * e.bound > depth + 2 * bound)
+        return;
     e.key = Pos.key;
     e.score = score;
-    e.bound = bound;
-    e.depth = depth;
+    e.bound = int16_t(bound);
+    e.depth = int16_t(depth);
+    e.generation = TransGeneration;
     e.move = move;
 }

@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/engine_support.h"
 
@@ -215,6 +217,13 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
          "new\nload other.dat\ngetmoves\nload missing.dat\nsave no-such-dir/x.dat\n",
          "e2e4 \ne2e4 e7e5 \n", "# error open file missing.dat \n# error write file no-such-dir/x.dat \n"},
         {"score\n", "", ""},
+        // "level" and "otim" print nothing; a malformed "level" says so.
+        {"level 0 1 0\nlevel 40 0:30 0\nlevel 0 2 1.5\notim 6000\nlevel 40 5\nlevel x 5 0\n", "",
+         "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>; time control unchanged \n"
+         "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>; time control unchanged \n"},
+        // The warnings hold for the budget of the control in force: under "st 7.5"
+        // a clock of 1000 still gives 750, a 40-move control gives 25.
+        {"st 7.5\ntime 1000\nlevel 40 1 0\ntime 1000\n", "", "# warning:  time is < 3 sec \n"},
         // Lines ended by "\r\n": the side field and "quit" are still whole words.
         {"setboard 8/8/8/8/8/8/8/K6k b\r\nquit\r\nxboard\n", "", ""},
     };
@@ -283,6 +292,86 @@ TEST_F(Engine, NoMoveEndsTheTurnWithTheEnd) {
         EngineRun run = RunCommands(c.input);
         EXPECT_EQ(run.out, c.tail) << c.input;
         EXPECT_EQ(run.err, "") << c.input;
+    }
+}
+
+// The elapsed time of every search report line (its third column).
+std::vector<long> ReportTimes(const std::string &out) {
+    std::vector<long> times;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        int depth, score, used = 0;
+        long elapsed;
+        unsigned long long nodes;
+        std::string line = out.substr(at, end - at);
+        if (std::sscanf(line.c_str(), "%d %d %ld %llu %n", &depth, &score, &elapsed, &nodes, &used) == 4 && used > 0)
+            times.push_back(elapsed);
+        at = end + 1;
+    }
+    return times;
+}
+
+// The control in force decides how long the engine thinks, and survives
+// "new" and "setboard"; the report's time column shows it.
+TEST_F(Engine, TheClockControlSetsTheThinkingTime) {
+    const std::string middleGame = "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -\n";
+    struct Case {
+        const char *what;
+        std::string input;
+        long least;  // the last report line comes at least this late...
+        long most;   // ...and no line later than this
+    } cases[] = {
+        // Without the control, "time 200" would give 5 centiseconds.
+        {"st 2 and time 200", "st 2\nnew\n" + middleGame + "time 200\notim 200\ngo\n", 21, 190},
+        // Sudden death with a minute left: (6000 - 20 - 149 * 5) / 30 = 174.
+        {"1 minute, sudden death", "level 0 1 0\nnew\n" + middleGame + "time 6000\notim 6000\ngo\n", 0, 174},
+        // An increment larger than a nearly empty clock: (50 - 20) at most.
+        {"clock below the increment", "level 0 2 3\n" + middleGame + "time 50\ngo\n", 0, 30},
+    };
+    for (const Case &c : cases) {
+        EngineRun run = RunCommands(c.input);
+        EXPECT_NE(run.out.find("\nmove "), std::string::npos) << c.what;
+        std::vector<long> times = ReportTimes(run.out);
+        ASSERT_FALSE(times.empty()) << c.what;
+        EXPECT_GE(times.back(), c.least) << c.what;
+        EXPECT_LE(*std::max_element(times.begin(), times.end()), c.most) << c.what;
+    }
+}
+
+// "time" comes before the opponent's move: under 40 moves per period the move
+// after a period's last is the first of a new period, not another last one.
+TEST_F(Engine, APeriodEndsAfterTheEnginesOwnFortiethMove) {
+    std::string input = "level 40 0:30 0\nforce\n";
+    const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 78; i++) input += std::string(shuffle[i % 4]) + "\n";
+    // White's 40th move takes what the period has left, less the reserve: 280.
+    input += "time 300\notim 300\ngo\n";
+    // Its 41st, after Black's reply, starts the next period: (300 - 20 - 39 * 5) / 40 = 2.
+    input += "time 300\notim 300\nf6g8\n";
+    EngineRun run = RunCommands(input);
+    size_t first = run.out.find("\nmove ");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(run.out.find("\nmove ", first + 1), std::string::npos);
+    std::vector<long> fortieth = ReportTimes(run.out.substr(0, first));
+    std::vector<long> fortyFirst = ReportTimes(run.out.substr(first));
+    ASSERT_FALSE(fortieth.empty());
+    ASSERT_FALSE(fortyFirst.empty());
+    EXPECT_LE(*std::max_element(fortieth.begin(), fortieth.end()), 280);
+    EXPECT_GT(fortieth.back(), 20);
+    EXPECT_LE(*std::max_element(fortyFirst.begin(), fortyFirst.end()), 10);
+}
+
+// However small the budget, a position with legal moves gets one of them:
+// in this pile-up the first 4096 nodes are spent before any root move is scored.
+TEST_F(Engine, HostileBudgetsStillGiveAMove) {
+    const std::string pileUp = "setboard 3qk3/2nnn3/2bbb3/2rrr3/2RRR3/2BBB3/2NNN3/3QK3 w\n";
+    for (const char *budget : {"st 0\n", "st 0.01\n", "time -5\n", "st -3\n", "level 0 0 0\ntime 0\n"}) {
+        EngineRun run = RunCommands(pileUp + budget + "go\ngo\n");
+        EXPECT_EQ(run.out.find("the end"), std::string::npos) << budget;
+        EXPECT_NE(run.out.find("side:  black\nmove "), std::string::npos) << budget;
+        EXPECT_NE(run.out.find("side:  white\nmove "), std::string::npos) << budget;
     }
 }
 

@@ -1,69 +1,102 @@
-// Move numbering, the time budget of "st" and "time", and the resign rule.
+// The front end's time control ("level", "st", "time") and the resign rule.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "app/engine.h"
-#include "search/budget.h"
 #include "app/game.h"
+#include "app/timecontrol.h"
 #include "board/position.h"
 
 namespace {
 
-TEST(MoveNumber, CountsAWhiteMoveAndTheReplyAsOne) {
-    const int expected[] = {0, 1, 1, 2, 2, 3};
-    for (int ply = 0; ply < 6; ply++) EXPECT_EQ(PlyToMoveNumber(ply), expected[ply]) << ply;
-    EXPECT_EQ(PlyToMoveNumber(78), 39);
-    EXPECT_EQ(PlyToMoveNumber(79), 40);
+TEST(Level, ReadsMovesBaseAndIncrementOrKeepsTheControl) {
+    struct Case {
+        const char *moves, *base, *increment;
+        int32_t movesPerPeriod;
+        int64_t baseTime, incrementTime;  // centiseconds
+    } valid[] = {
+        {"0", "1", "0", 0, 6000, 0},          {"40", "5", "0", 40, 30000, 0},
+        {"0", "2", "1", 0, 12000, 100},       {"40", "0:30", "0", 40, 3000, 0},
+        {"0", "1:05.5", "0.25", 0, 6550, 25}, {"0", "0.5", "1.5", 0, 3000, 150},
+        {"0", "0", "3", 0, 0, 300},           {"10000", "1000000000", "1000000000", 10000, 6000000000000, 100000000000},
+    };
+    for (const Case &c : valid) {
+        TimeControl control = {FixedControl, 7, 7, 7, 250, 0, 0};
+        ASSERT_EQ(ParseLevel(c.moves, c.base, c.increment, &control), 1) << c.moves << " " << c.base << " " << c.increment;
+        EXPECT_EQ(control.kind, LevelControl);
+        EXPECT_EQ(control.movesPerPeriod, c.movesPerPeriod) << c.base;
+        EXPECT_EQ(control.base, c.baseTime) << c.base;
+        EXPECT_EQ(control.increment, c.incrementTime) << c.increment;
+    }
+    const char *malformed[][3] = {
+        {nullptr, nullptr, nullptr}, {"40", "5", nullptr}, {"-1", "5", "0"},   {"40", "-5", "0"},
+        {"40", "5", "-1"},           {"4x", "5", "0"},     {"40", "5m", "0"},  {"40", "1:", "0"},
+        {"40", ":30", "0"},          {"40", "1:30:00", "0"}, {"40", "5", "1s"}, {"", "5", "0"},
+        {"10001", "5", "0"},         {"0", "1000000001", "0"}, {"0", "5", "99999999999999999999"}, {"0", ".", "0"},
+    };
+    for (const auto &words : malformed) {
+        TimeControl control = {FixedControl, 7, 7, 7, 250, 0, 0};
+        EXPECT_EQ(ParseLevel(words[0], words[1], words[2], &control), 0)
+            << (words[0] ? words[0] : "-") << " " << (words[1] ? words[1] : "-") << " " << (words[2] ? words[2] : "-");
+        EXPECT_EQ(control.kind, FixedControl);
+        EXPECT_EQ(control.movesPerPeriod, 7);
+        EXPECT_EQ(control.base, 7);
+        EXPECT_EQ(control.fixedTime, 250);
+    }
 }
 
-TEST(TimeBudget, SecondsRoundToTheNearestCentisecondHalvesToEven) {
+// "time" comes with the opponent to move (its move follows) or with the engine
+// to move ("go" follows); the budget the engine's turn uses must be the same.
+TEST(Level, TimeGivesTheBudgetOfTheControlInForce) {
+    const TimeControl none = {NoControl, 0, 0, 0, 0, 0, 0};
+    const TimeControl sudden = {LevelControl, 0, 6000, 0, 0, 0, 0};
+    const TimeControl forty = {LevelControl, 40, 6000, 0, 0, 0, 0};
+    const TimeControl increment = {LevelControl, 0, 12000, 100, 0, 0, 0};
+    const TimeControl st2 = {FixedControl, 0, 0, 0, 200, 0, 0};
+    const TimeControl st0 = {FixedControl, 0, 0, 0, 0, 0, 0};
+    const char *const SHORT = "# warning:  time is < 3 sec \n";
+    const char *const LONG = "# warning:  time is > 5 min \n";
     struct Case {
-        const char *text;
-        int64_t centiseconds;
+        const char *what;
+        const TimeControl *control;
+        int64_t clock;
+        int timePly, turnPly;  // the record's plies at "time" and at the engine's turn
+        int64_t budget;        // of the turn
+        const char *warning;   // of "time"
     } cases[] = {
-        {"7.5", 750},   {"10", 1000},     {"0.004", 0},   {"0.005", 0},  // tie goes to even 0
-        {"0.015", 2},   {"0.025", 2},     {"0.0251", 3},  {"0.0149", 1},
-        {"0.006", 1},   {"1.999", 200},   {".5", 50},     {"3.", 300},
-        {"-1.5", -150}, {"2.5junk", 250}, {"99999999999999999999999", 100000000000000LL},
+        // Without a control, 40 moves repeated, counted from the move number at "time".
+        {"no control, start", &none, 30000, 0, 0, 750, nullptr},
+        {"no control, ply 78", &none, 30000, 78, 79, 30000, nullptr},
+        {"no control, short", &none, 1000, 0, 0, 25, SHORT},
+        {"no control, long", &none, 2000000, 0, 1, 50000, LONG},
+        // Moves per period: the engine's own moves count.
+        {"40/1, white's first on go", &forty, 6000, 0, 0, (6000 - 20 - 39 * 5) / 40, SHORT},
+        {"40/1, black's first", &forty, 6000, 0, 1, (6000 - 20 - 39 * 5) / 40, SHORT},
+        {"40/1, white's 40th", &forty, 800, 77, 78, 780, nullptr},
+        {"40/1, white's 41st starts a period", &forty, 6000, 79, 80, (6000 - 20 - 39 * 5) / 40, SHORT},
+        {"40/1, black's 40th", &forty, 800, 78, 79, 780, nullptr},
+        {"40/1, black's 40th on go", &forty, 800, 79, 79, 780, SHORT},  // "time" guessed the 41st
+        {"40/1, black's 41st on go", &forty, 6000, 81, 81, (6000 - 20 - 39 * 5) / 40, SHORT},
+        // Sudden death and increments.
+        {"sudden death at the start", &sudden, 6000, 0, 0, (6000 - 20 - 149 * 5) / 30, SHORT},
+        {"sudden death, last seconds", &sudden, 300, 240, 241, (300 - 20 - 29 * 5) / 30, SHORT},
+        {"2+1", &increment, 12000, 20, 21, (12000 - 20) / 30 + 75, nullptr},
+        // "st" followed by "time": the fixed time unless the clock is shorter.
+        {"st 2, time 200", &st2, 200, 40, 41, 200, SHORT},
+        {"st 2, time 90000", &st2, 90000, 40, 41, 200, SHORT},
+        {"st 2, time 100", &st2, 100, 40, 41, 80, SHORT},
+        {"st 0, time 90000", &st0, 90000, 0, 0, 0, SHORT},
     };
     for (const Case &c : cases) {
-        int64_t budget = -7;
-        EXPECT_EQ(SecondsToCentiseconds(c.text, &budget), 1) << c.text;
-        EXPECT_EQ(budget, c.centiseconds) << c.text;
+        TimeControl control = *c.control;
+        int64_t atTime = BudgetAtTime(&control, c.clock, c.timePly);
+        EXPECT_STREQ(BudgetWarning(atTime), c.warning) << c.what;
+        EXPECT_EQ(BudgetAtTurn(&control, c.turnPly, atTime), c.budget) << c.what;
+        // A second turn without a new "time" keeps what it was given.
+        EXPECT_EQ(BudgetAtTurn(&control, c.turnPly + 2, 123), 123) << c.what;
     }
-    for (const char *notANumber : {"", "abc", ".", "-", "x7"}) {
-        int64_t budget = 123;
-        EXPECT_EQ(SecondsToCentiseconds(notANumber, &budget), 0) << notANumber;
-        EXPECT_EQ(budget, 123);
-    }
-    int64_t budget = 123;
-    EXPECT_EQ(SecondsToCentiseconds(nullptr, &budget), 0);
-}
-
-TEST(TimeBudget, ClockIsSharedByTheMovesLeftBeforeTheControl) {
-    struct Case {
-        const char *text;
-        int gamePly;
-        int64_t centiseconds;
-    } cases[] = {
-        {"30000", 0, 750},     // 40 moves to go
-        {"30000", 1, 769},     // move 1 is under way: 39 to go
-        {"30000", 78, 30000},  // move 39: one move left
-        {"30000", 79, 750},    // move 40 starts the next control
-        {"1000", 0, 25},
-        {"1001", 0, 25},       // the fraction is dropped
-    };
-    for (const Case &c : cases) {
-        int64_t budget = -7;
-        EXPECT_EQ(BudgetFromClock(c.text, c.gamePly, &budget), 1);
-        EXPECT_EQ(budget, c.centiseconds) << c.text << " at ply " << c.gamePly;
-    }
-    int64_t budget = 123;
-    EXPECT_EQ(BudgetFromClock("soon", 0, &budget), 0);
-    EXPECT_EQ(BudgetFromClock(nullptr, 0, &budget), 0);
-    EXPECT_EQ(budget, 123);
 }
 
 TEST(ResignRule, CountsFallingEngineScoresAtOrBelowAQueen) {

@@ -18,6 +18,11 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     EXPECT_EQ(StopThreshold(750), 712);
     EXPECT_EQ(StopThreshold(-750), -712);
     EXPECT_EQ(StopThreshold(INT64_MAX), INT64_MAX / 100 * 95 + INT64_MAX % 100 * 95 / 100);
+    // A positive budget never truncates to no time at all.
+    EXPECT_EQ(StopThreshold(1), 1);
+    EXPECT_EQ(StopThreshold(2), 1);
+    EXPECT_EQ(StopThreshold(21), 19);
+    EXPECT_EQ(StopThreshold(0), 0);
 
     DecisionInput.budget = 750;
     StopFlag = 0;

@@ -219,4 +219,29 @@ TEST_F(Decision, StoppedSearchStillPlaysALegalMoveAndRestoresEverything) {
     }
 }
 
+// The clock can stop the search before the first root move has a score: in
+// this pile-up of pieces, capturing sequences fill the first 4096 nodes. With
+// legal moves on the board the decision still plays one, and learns nothing.
+TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
+    const char *pileUp = "3qk3/2nnn3/2bbb3/2rrr3/2RRR3/2BBB3/2NNN3/3QK3 w - -";
+    for (int64_t budget : {int64_t(0), int64_t(-5)}) {
+        ASSERT_EQ(ReadFen(pileUp), 1);
+        Input.budget = budget;
+        Move m = 0;
+        ASSERT_EQ(Decide(&m), 1) << budget;
+        EXPECT_EQ(BestDepth, 0) << "the fixture no longer stops before the first score";
+        Move legal = 0;
+        EXPECT_EQ(TextToMove(Text(m).c_str(), &legal), 1) << Text(m);
+        EXPECT_EQ(legal, m);
+        EXPECT_EQ(BestMove, m);
+        EXPECT_TRUE(Snapshot().empty()) << "a move without a search was learnt";
+    }
+    // No iteration at all, as a caller may ask: still a move.
+    ASSERT_EQ(SetStartPosition(), 1);
+    Move m = 0;
+    ASSERT_EQ(Decide(&m, FIRST_ITERATION - 1), 1);
+    Move legal = 0;
+    EXPECT_EQ(TextToMove(Text(m).c_str(), &legal), 1) << Text(m);
+}
+
 }  // namespace

@@ -32,6 +32,30 @@ TEST_F(TransTable, TableKeepsTheEntryOfHigherDepthPlusTwiceBound) {
     }
 }
 
+// Clearing starts a new generation: what was stored before is neither found
+// nor defended against a shallower store, exactly like an emptied slot.
+TEST_F(TransTable, ClearedTableForgetsEveryEntryWithoutWritingIt) {
+    Move e2e4 = Parse("e2e4");
+    StoreTrans(Exact, 300, 20, e2e4);
+    ASSERT_EQ(ProbeTrans(1, -1000, 1000, 1).cut, 1);
+    ClearTrans();
+    TransProbe gone = ProbeTrans(1, -1000, 1000, 1);
+    EXPECT_EQ(gone.cut, 0);
+    EXPECT_EQ(gone.move, Move(0));
+    StoreTrans(UpperBound, 222, 1, 0);
+    EXPECT_EQ(TransSlot().score, 222);
+    EXPECT_EQ(TransSlot().depth, 1);
+
+    // When the generation number comes round to 0 again, the tables are
+    // really emptied, so an entry from long ago cannot pass for a new one.
+    TransGeneration = UINT32_MAX;
+    StoreTrans(Exact, 300, 20, e2e4);
+    ClearTrans();
+    EXPECT_EQ(TransGeneration, 0u);
+    EXPECT_EQ(TransSlot().key, 0u);
+    EXPECT_EQ(ProbeTrans(1, -1000, 1000, 1).move, Move(0));
+}
+
 TEST_F(TransTable, ProbeCutsOnlyWhenAllowedAndDeepEnough) {
     Move e2e4 = Parse("e2e4");
     StoreTrans(LowerBound, 500, 4, e2e4);

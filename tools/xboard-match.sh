@@ -1,39 +1,53 @@
 #!/usr/bin/env bash
 # Plays tarnvik against Fairy-Max inside the real xboard GUI (its own match
-# mode, no window: a virtual X display), once at a clock time control and once
-# at a fixed time per move, saves the games and summarises the results and any
-# incident: illegal moves, protocol errors, crashes, hangs and time losses.
+# mode, no window: a virtual X display) at one or more time controls, saves
+# the games and xboard's debug log, and summarises each match: the score, the
+# longest game, tarnvik's mean time per move, the least time it had left, and
+# every incident: illegal moves, protocol errors, crashes, hangs and time losses.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-tc M:SS] [-inc SECONDS] [-st SECONDS]
-#                              [-o DIR] [-uci] [-only clock|fixed] [ENGINE]
-#   -n    games per match (default 10)
-#   -tc   clock time control (default 1:00)
-#   -inc  increment per move in seconds (default 1); -1 means 40 moves per period
-#   -st   whole seconds per move of the fixed-time match (default 1)
-#   -o    directory for the games and logs (default: a new one under /tmp)
-#   -uci  play tarnvik-uci through xboard's UCI adapter (polyglot) instead
-#   -only play only the clock or only the fixed-time match
-#   ENGINE the tarnvik executable (default: build/tarnvik, with -uci build/tarnvik-uci)
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [MATCH...] [ENGINE]
+#   MATCH  one of the named controls, each played as its own match:
+#            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
+#            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
+#            moves      40 moves in 1 minute ("level 40 1 0"), 10 games
+#            fixed      2 seconds per move ("st 2"), 10 games
+#          or MPS/MINUTES[:SECONDS]+INC (e.g. 0/5+3, 40/2+0, 0/0:15+0) or
+#          st:SECONDS for another control (10 games); default: the four above
+#   -n     games of every match given after it (overrides the defaults)
+#   -o     directory for the games and logs (default: a new one under /tmp)
+#   -uci   play tarnvik-uci through xboard's UCI adapter (polyglot) instead
+#   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
-games=10 tc=1:00 inc=1 st=1 out="" uci=0 only="" engine=""
+out="" games="" matches=() uci=0 engine=""
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) games=$2; shift 2 ;;
-    -tc) tc=$2; shift 2 ;;
-    -inc) inc=$2; shift 2 ;;
-    -st) st=$2; shift 2 ;;
     -o) out=$2; shift 2 ;;
     -uci) uci=1; shift ;;
-    -only) only=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
+    increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
+    moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
+    fixed) matches+=("fixed ${games:-10} -st 0:02"); shift ;;
+    */*+*)
+      mps=${1%%/*} rest=${1#*/}; minutes=${rest%+*} inc=${rest##*+}
+      options="-tc $minutes -inc $inc"
+      # xboard's classical mode: moves per period and no increment.
+      if [ "$mps" -gt 0 ] && [ "$inc" = 0 ]; then options="-mps $mps -tc $minutes -inc -1"; fi
+      matches+=("tc-$mps-${minutes/:/.}-$inc ${games:-10} $options"); shift ;;
+    st:*)
+      s=${1#st:}
+      matches+=("st-$s ${games:-10} -st $((s / 60)):$(printf %02d $((s % 60)))"); shift ;;
     *) engine=$1; shift ;;
   esac
 done
+[ ${#matches[@]} -gt 0 ] || matches=("sudden 20 -tc 1 -inc 0" "increment 10 -tc 2 -inc 1"
+                                     "moves 10 -mps 40 -tc 1 -inc -1" "fixed 10 -st 0:02")
 
-# UCI mode: the same match through xboard's UCI adapter, which is polyglot.
+# UCI mode: the same matches through xboard's UCI adapter, which is polyglot.
 program=tarnvik uciFlags=()
 if [ "$uci" -eq 1 ]; then
   program=tarnvik-uci uciFlags=(-fUCI)
@@ -70,15 +84,14 @@ for data in tarnvik.cfg tarnvik.bk; do
 done
 rm -f "$out/engine/tarnvik.lrn"
 
-# Seconds from an xboard time text, M or M:SS.
-seconds() { echo "$1" | awk -F: '{ print ($1 * 60) + ($2 == "" ? 0 : $2) }'; }
-
-# One match: name, the longest a game may take in seconds, then xboard's time
-# options. xboard runs in its own process group, so that it, its display and
-# the engines can be ended together when it lingers after the match or hangs.
+# One match: name, games, then xboard's time options. xboard runs in its own
+# process group, so that it, its display and the engines can be ended together
+# when it lingers after the match or hangs. A game may take at most the time
+# of both clocks over 200 moves, however the control is given.
 play() {
-  local name=$1 perGame=$2; shift 2
-  local log="$out/$name.log" limit=$((games * perGame + 60)) waited=0
+  local name=$1 games=$2; shift 2
+  local log="$out/$name.log" waited=0
+  local limit=$((games * 2 * 200 * 3 + 120))
   echo "=== $name: $games games, xboard $*"
   rm -f "$out/$name.pgn" "$out/$name.debug"
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI -xponder -autoCallFlag true \
@@ -106,10 +119,10 @@ play() {
   summarise "$name"
 }
 
-# One line per game (tarnvik's colour, result, how it ended), the score from
-# tarnvik's side, and the incidents: every game end that is neither a mate, a
-# draw by the rules, a resignation nor a loss on time by the opponent, and the
-# complaints xboard logged.
+# One line per game (tarnvik's colour, result, how it ended, its moves), the
+# score from tarnvik's side, and the incidents: every game end that is neither
+# a mate, a draw by the rules, a resignation nor a loss on time by the
+# opponent, and the complaints xboard logged.
 summarise() {
   local pgn="$out/$1.pgn"
   [ -f "$pgn" ] || { echo "no games saved ($out/$1.log)"; return; }
@@ -120,31 +133,59 @@ summarise() {
       result = text; sub(/.* /, "", result)
       end = ""
       if (match(text, /\{[^}]*\} *[^ ]+ *$/)) { end = substr(text, RSTART, RLENGTH); sub(/\} *[^ ]+ *$/, "}", end) }
+      moves = 0; t = " " text; gsub(/\{[^}]*\}/, " ", t)
+      while (match(t, / [0-9]+\./)) { moves = substr(t, RSTART + 1, RLENGTH - 2) + 0; t = substr(t, RSTART + RLENGTH) }
+      if (moves > longest) longest = moves
       n++
       colour = white ? "white" : "black"
       if (result == "1/2-1/2") { score += 0.5; draws++ }
       else if ((result == "1-0" && white) || (result == "0-1" && !white)) { score += 1; wins++ }
       else if (result == "1-0" || result == "0-1") losses++
       else other++
-      printf "  game %2d  tarnvik %s  %-7s %s\n", n, colour, result, end
+      printf "  game %2d  tarnvik %s  %-7s %3d moves  %s\n", n, colour, result, moves, end
       lost = (result == "1-0" && !white) || (result == "0-1" && white)
       if (end ~ /[Ii]llegal|[Ff]alse|crash|exit|[Dd]isconnect|unexpected|[Ss]tall|abort/ ||
           (lost && end ~ /on time/) || (result != "1-0" && result != "0-1" && result != "1/2-1/2"))
         incidents = incidents sprintf("  game %d: %s %s\n", n, result, end)
     }
     END {
-      printf "games %d: tarnvik +%d -%d =%d, score %.1f of %d\n", n, wins, losses, draws, score, n
+      printf "games %d: tarnvik +%d -%d =%d, score %.1f of %d; longest game %d moves\n", n, wins, losses, draws, score, n, longest
       printf "incidents:%s\n", incidents == "" ? " none in the games" : "\n" incidents
     }' "$pgn"
-  grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | sed 's/^/  log: /' || true
+  grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
+  clockFigures "$out/$1.debug"
 }
 
-# Generous bounds: five clock periods or 200 moves of increment per side, and
-# 200 moves per side at the fixed time.
-tcSeconds=$(seconds "$tc")
-clockGame=$(awk -v t="$tcSeconds" -v i="$inc" 'BEGIN { if (i < 0) i = 0; print int(2 * (5 * t + 200 * i) + 60) }')
-fixedGame=$((2 * 200 * st + 60))
-[ "$only" = fixed ] || play clock "$clockGame" -tc "$tc" -inc "$inc"
-# xboard reads the time per move as minutes[:seconds].
-[ "$only" = clock ] || play fixed "$fixedGame" -st "$((st / 60)):$(printf %02d $((st % 60)))"
+# From xboard's debug log (lines "MS >first : ..." to tarnvik, "MS <first : ..."
+# from it): tarnvik's mean time per move, from the command that started its
+# turn to its move, and the least "time" xboard sent it before a move, with
+# where in which game that came and how many moves tarnvik still made after it.
+clockFigures() {
+  [ -f "$1" ] || return 0
+  awk '
+    BEGIN { game = 1 }
+    / >first : result / { game++ }
+    / >first : time / { clock = $5 + 0 }
+    / >first : (go|[a-h][1-8][a-h][1-8][qrbn]?)$/ && !thinking {
+      start = $1; thinking = 1
+      if (clock != "" && (least == "" || clock < least)) { least = clock; leastGame = game; leastMove = made[game] + 1 }
+    }
+    / >first : (new|force|result|quit)/ { thinking = 0 }
+    / <first : move / && thinking {
+      total += $1 - start; count++; made[game]++
+      if ($1 - start > longest) longest = $1 - start
+      thinking = 0
+    }
+    END {
+      if (count == 0) { print "  clock: no engine moves in the debug log"; exit }
+      printf "  clock: tarnvik %d moves, mean %.2f s per move, longest %.2f s\n", count, total / count / 1000, longest / 1000
+      printf "  least time left before a move: %.2f s, game %d, its move %d of %d\n",
+             least / 100, leastGame, leastMove, made[leastGame]
+    }' "$1"
+}
+
+for match in "${matches[@]}"; do
+  # shellcheck disable=SC2086
+  play $match
+done
 echo "games and logs in $out"

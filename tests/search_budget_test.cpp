@@ -1,0 +1,139 @@
+// The time budget: move numbering, the console's "st" and "time" rules, and
+// the rule for a GUI's clock that every front end shares.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "search/budget.h"
+
+namespace {
+
+TEST(MoveNumber, CountsAWhiteMoveAndTheReplyAsOne) {
+    const int expected[] = {0, 1, 1, 2, 2, 3};
+    for (int ply = 0; ply < 6; ply++) EXPECT_EQ(PlyToMoveNumber(ply), expected[ply]) << ply;
+    EXPECT_EQ(PlyToMoveNumber(78), 39);
+    EXPECT_EQ(PlyToMoveNumber(79), 40);
+}
+
+TEST(TimeBudget, SecondsRoundToTheNearestCentisecondHalvesToEven) {
+    struct Case {
+        const char *text;
+        int64_t centiseconds;
+    } cases[] = {
+        {"7.5", 750},   {"10", 1000},     {"0.004", 0},   {"0.005", 0},  // tie goes to even 0
+        {"0.015", 2},   {"0.025", 2},     {"0.0251", 3},  {"0.0149", 1},
+        {"0.006", 1},   {"1.999", 200},   {".5", 50},     {"3.", 300},
+        {"-1.5", -150}, {"2.5junk", 250}, {"99999999999999999999999", 100000000000000LL},
+    };
+    for (const Case &c : cases) {
+        int64_t budget = -7;
+        EXPECT_EQ(SecondsToCentiseconds(c.text, &budget), 1) << c.text;
+        EXPECT_EQ(budget, c.centiseconds) << c.text;
+    }
+    for (const char *notANumber : {"", "abc", ".", "-", "x7"}) {
+        int64_t budget = 123;
+        EXPECT_EQ(SecondsToCentiseconds(notANumber, &budget), 0) << notANumber;
+        EXPECT_EQ(budget, 123);
+    }
+    int64_t budget = 123;
+    EXPECT_EQ(SecondsToCentiseconds(nullptr, &budget), 0);
+}
+
+TEST(TimeBudget, ClockIsSharedByTheMovesLeftBeforeTheControl) {
+    struct Case {
+        const char *text;
+        int gamePly;
+        int64_t centiseconds;
+    } cases[] = {
+        {"30000", 0, 750},     // 40 moves to go
+        {"30000", 1, 769},     // move 1 is under way: 39 to go
+        {"30000", 78, 30000},  // move 39: one move left
+        {"30000", 79, 750},    // move 40 starts the next control
+        {"1000", 0, 25},
+        {"1001", 0, 25},       // the fraction is dropped
+        {"-5", 0, 0},
+        {"99999999999999999999", 0, 2500000000000LL},  // saturated, no overflow
+    };
+    for (const Case &c : cases) {
+        int64_t budget = -7;
+        EXPECT_EQ(BudgetFromClock(c.text, c.gamePly, &budget), 1);
+        EXPECT_EQ(budget, c.centiseconds) << c.text << " at ply " << c.gamePly;
+    }
+    int64_t budget = 123;
+    EXPECT_EQ(BudgetFromClock("soon", 0, &budget), 0);
+    EXPECT_EQ(BudgetFromClock(nullptr, 0, &budget), 0);
+    EXPECT_EQ(budget, 123);
+}
+
+// MoveBudget(clock, increment, moves per period, moves played, fixed time).
+struct BudgetCase {
+    const char *what;
+    int64_t clock, increment;
+    int movesPerPeriod, movesPlayed;
+    int64_t fixedTime;
+    int64_t budget;
+};
+
+TEST(MoveBudget, FitsEveryKindOfControl) {
+    const BudgetCase cases[] = {
+        // Moves per period: the free clock (less 20 for lag and 5 for each
+        // later move of the period) shared by the moves left in the period.
+        {"40 in 1 min, first move", 6000, 0, 40, 0, 0, (6000 - 20 - 39 * 5) / 40},
+        {"40 in 1 min, 30 moves made", 1500, 0, 40, 30, 0, (1500 - 20 - 9 * 5) / 10},
+        {"a period's last move", 800, 0, 40, 39, 0, 780},
+        {"the next period's first move", 6000, 0, 40, 40, 0, (6000 - 20 - 39 * 5) / 40},
+        {"one move per period", 500, 0, 1, 17, 0, 480},
+        // Sudden death: a thirtieth of the clock left free for the overhead
+        // of the moves up to a 150-move game, and of 10 more beyond it.
+        {"1 min, first move", 6000, 0, 0, 0, 0, (6000 - 20 - 149 * 5) / 30},
+        {"1 min, 60 moves made", 1500, 0, 0, 60, 0, (1500 - 20 - 89 * 5) / 30},
+        {"a long game", 1000, 0, 0, 200, 0, (1000 - 20 - 10 * 5) / 30},
+        {"little time at move 120", 300, 0, 0, 120, 0, (300 - 20 - 29 * 5) / 30},
+        {"too little for the moves to come", 160, 0, 0, 120, 0, 0},
+        // Increments: three quarters of the increment on top; an increment of
+        // 5 or more pays the overhead of the moves to come.
+        {"2 min + 1 s", 12000, 100, 0, 0, 0, (12000 - 20) / 30 + 75},
+        {"2 min + 0.02 s", 12000, 2, 0, 0, 0, (12000 - 20 - 149 * 3) / 30 + 1},
+        {"increment larger than the clock", 50, 300, 0, 10, 0, 30},
+        {"increment, clock at the reserve", 20, 300, 0, 10, 0, 0},
+        {"40 moves + 1 s", 6000, 100, 40, 0, 0, (6000 - 20) / 40 + 75},
+        // Fixed time: exactly as set, unless the clock itself is shorter.
+        {"st 2, time 200", 200, 0, 0, 0, 200, 200},
+        {"st 2, time 10000", 10000, 0, 0, 0, 200, 200},
+        {"st 2, time 199", 199, 0, 0, 0, 200, 179},
+        {"st 2, time 15", 15, 0, 0, 0, 200, 0},
+        {"st 5, increment ignored", 100000, 500, 40, 3, 500, 500},
+        // Hostile numbers: no negative budget, no overflow.
+        {"clock already passed", -5, 0, 0, 0, 0, 0},
+        {"negative everything", -5, -100, -3, -7, -9, 0},
+        {"huge clock", INT64_MAX, INT64_MAX, 0, 0, 0, (100000000000000LL - 20) / 30 + 75000000000000LL},
+        {"huge fixed time", INT64_MAX, 0, 0, 0, INT64_MAX, 100000000000000LL - 20},  // the clock saturates first
+    };
+    for (const BudgetCase &c : cases) {
+        EXPECT_EQ(MoveBudget(c.clock, c.increment, c.movesPerPeriod, c.movesPlayed, c.fixedTime), c.budget)
+            << c.what;
+    }
+}
+
+// Played out move by move over a 150-move game, with each move taking 95 % of
+// its budget and 5 more for the overhead, no control lets the clock run out.
+TEST(MoveBudget, WholeGamesNeverPassTheClock) {
+    struct Control {
+        int64_t base, increment;
+        int movesPerPeriod;
+    } controls[] = {{6000, 0, 0}, {1500, 0, 0}, {12000, 100, 0}, {6000, 0, 40}, {1000, 0, 40}, {300, 50, 0}};
+    for (const Control &c : controls) {
+        int64_t clock = c.base;
+        for (int played = 0; played < 150; played++) {
+            int64_t budget = MoveBudget(clock, c.increment, c.movesPerPeriod, played, 0);
+            ASSERT_GE(budget, 0);
+            clock -= budget * 95 / 100 + 5;
+            ASSERT_GT(clock, 0) << c.base << "+" << c.increment << " per " << c.movesPerPeriod << " at move "
+                                << played;
+            clock += c.increment;
+            if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base;
+        }
+    }
+}
+
+}  // namespace
