@@ -12,6 +12,7 @@
 #include "search/budget.h"
 #include "search/search.h"
 #include "search/state.h"
+#include "util/text.h"
 
 char GameFileName[TEXT_BUFFER_BYTES];
 int64_t TimePerMove = START_BUDGET;
@@ -26,7 +27,6 @@ static_assert(LINE_READ_CHARS + 2 <= TEXT_BUFFER_BYTES);
 
 constexpr int RESIGN_COUNT = 4;
 constexpr int TEST_LAST_PLY = 163;
-constexpr int MOVES_PER_CONTROL = 40;
 
 const char *const HelpLines[] = {
     "#  move formet(user input):                 \n",
@@ -79,22 +79,10 @@ struct LineWords {
     const char *command;  // the first word, which decided the dispatch
 };
 
-bool IsWordEnd(char c) { return c == ' ' || c == '\n' || c == '\r'; }
+constexpr WordDelimiters COMMAND_DELIMITERS = MakeDelimiters(" \n\r");
 
 // The next word, or null when the line holds no more.
-char *NextWord(LineWords *words) {
-    char *p = words->cursor;
-    while (*p != '\0' && IsWordEnd(*p)) p++;
-    if (*p == '\0') {
-        words->cursor = p;
-        return nullptr;
-    }
-    char *word = p;
-    while (*p != '\0' && !IsWordEnd(*p)) p++;
-    if (*p != '\0') *p++ = '\0';
-    words->cursor = p;
-    return word;
-}
+char *NextWord(LineWords *words) { return CutWord(&words->cursor, COMMAND_DELIMITERS); }
 
 // Everything after the command word up to the line end (the FEN of "setboard").
 char *RestOfLine(LineWords *words) {
@@ -105,15 +93,9 @@ char *RestOfLine(LineWords *words) {
 
 // A whole number with the leading-integer rule; text that is no number counts as 0.
 int LeadingInteger(const char *text) {
-    if (text == nullptr) return 0;
-    while (*text == ' ' || *text == '\t') text++;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = (*text++ == '-');
-    long value = 0;
-    for (; *text >= '0' && *text <= '9'; text++) {
-        if (value < 1000000) value = value * 10 + (*text - '0');
-    }
-    return int(negative ? -value : value);
+    int64_t value = 0;
+    ReadInteger(text, SPACE_AND_TAB, 1000000, &value);
+    return int(value);
 }
 
 // The side to move has no legal move and stands in check: the user has won.

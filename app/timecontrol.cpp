@@ -4,6 +4,7 @@
 #include "app/timecontrol.h"
 
 #include "search/budget.h"
+#include "util/text.h"
 
 TimeControl Control = {NoControl, 0, 0, 0, 0, 0, 0};
 
@@ -32,11 +33,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 const char *ReadDecimal(const char *p, int64_t unit, int64_t *value) {
     bool anyDigit = false;
     int64_t whole = 0;
-    for (; IsDigit(*p); p++) {
-        anyDigit = true;
-        whole = whole * 10 + (*p - '0');
-        if (whole > MAX_WHOLE_UNITS) return nullptr;
-    }
+    p = ReadDigits(p, MAX_WHOLE_UNITS + 1, &whole, &anyDigit);
+    if (whole > MAX_WHOLE_UNITS) return nullptr;
     int64_t fraction = 0, scale = FRACTION_SCALE;
     if (*p == '.') {
         for (p++; IsDigit(*p); p++) {
@@ -53,13 +51,12 @@ const char *ReadDecimal(const char *p, int64_t unit, int64_t *value) {
 }
 
 int ReadMovesPerPeriod(const char *text, int32_t *moves) {
+    // Digits only: no blanks, no sign.
     if (text == nullptr || !IsDigit(*text)) return 0;
     int64_t value = 0;
-    for (; IsDigit(*text); text++) {
-        value = value * 10 + (*text - '0');
-        if (value > MAX_MOVES_PER_PERIOD) return 0;
-    }
-    if (*text != '\0') return 0;
+    const char *end = nullptr;
+    ReadInteger(text, NO_BLANKS, MAX_MOVES_PER_PERIOD + 1, &value, &end);
+    if (*end != '\0' || value > MAX_MOVES_PER_PERIOD) return 0;
     *moves = int32_t(value);
     return 1;
 }

@@ -5,24 +5,16 @@
 
 #include "search/budget.h"
 
+#include "util/text.h"
+
 namespace {
 
-constexpr int MOVES_PER_CONTROL = 40;  // the "time" rule's assumed control, repeated
 // Budgets are saturated here (about 300 years) so that no number a user types
 // can overflow the arithmetic of the budget or of the search clock.
 constexpr int64_t MAX_WHOLE_SECONDS = 1000000000000LL;
 constexpr int64_t MAX_CENTISECONDS = MAX_WHOLE_SECONDS * 100;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Optional white space and sign: returns the text after them and sets *negative.
-const char *SkipSpaceAndSign(const char *p, bool *negative) {
-    while (IsLeadingSpace(*p)) p++;
-    *negative = false;
-    if (*p == '+' || *p == '-') *negative = (*p++ == '-');
-    return p;
-}
 
 }  // namespace
 
@@ -32,15 +24,11 @@ int PlyToMoveNumber(int ply) { return ply <= 0 ? 0 : (ply - 1) / 2 + 1; }
 // half of a centisecond (0.005, 0.015) goes to the even neighbour as written.
 int SecondsToCentiseconds(const char *text, int64_t *budget) {
     if (text == nullptr) return 0;
-    bool negative;
-    const char *p = SkipSpaceAndSign(text, &negative);
+    bool negative = false;
     bool anyDigit = false;
     int64_t whole = 0;
-    for (; IsDigit(*p); p++) {
-        anyDigit = true;
-        if (whole < MAX_WHOLE_SECONDS) whole = whole * 10 + (*p - '0');
-    }
-    if (whole > MAX_WHOLE_SECONDS) whole = MAX_WHOLE_SECONDS;
+    const char *p = ReadDigits(SkipBlanksAndSign(text, WHITE_SPACE, &negative), MAX_WHOLE_SECONDS, &whole,
+                               &anyDigit);
     int fraction[2] = {0, 0};  // tenths and hundredths
     int firstDropped = 0;      // the thousandths digit decides the rounding...
     bool restNonZero = false;  // ...and any later digit breaks a tie upwards
@@ -66,29 +54,12 @@ int SecondsToCentiseconds(const char *text, int64_t *budget) {
 }
 
 int ReadCentiseconds(const char *text, int64_t *centiseconds) {
-    if (text == nullptr) return 0;
-    bool negative;
-    const char *p = SkipSpaceAndSign(text, &negative);
-    if (!IsDigit(*p)) return 0;
-    int64_t value = 0;
-    for (; IsDigit(*p); p++) {
-        if (value < MAX_CENTISECONDS) value = value * 10 + (*p - '0');
-    }
-    if (value > MAX_CENTISECONDS) value = MAX_CENTISECONDS;
-    *centiseconds = negative ? -value : value;
-    return 1;
+    return ReadInteger(text, WHITE_SPACE, MAX_CENTISECONDS, centiseconds);
 }
 
 int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly) {
     int movesToGo = MOVES_PER_CONTROL - PlyToMoveNumber(gamePly) % MOVES_PER_CONTROL;
     return clockLeft / movesToGo;
-}
-
-int BudgetFromClock(const char *text, int gamePly, int64_t *budget) {
-    int64_t left;
-    if (!ReadCentiseconds(text, &left)) return 0;
-    *budget = RepeatedControlBudget(left, gamePly);
-    return 1;
 }
 
 namespace {

@@ -5,18 +5,18 @@
 
 #include <cstdint>
 
+constexpr int MOVES_PER_CONTROL = 40;  // the "time" rule's assumed control, repeated
+
 int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply count one
 
-// Budgets of the "st" and "time" commands. Each returns 0, leaving *budget
-// alone, when the text does not start with a number. BudgetFromClock assumes
-// a control of 40 moves, repeated: the rule when no control is known.
+// The budget of "st": 0, leaving *budget alone, when the text does not start
+// with a number.
 int SecondsToCentiseconds(const char *text, int64_t *budget);
-int BudgetFromClock(const char *text, int gamePly, int64_t *budget);
 // The whole number of centiseconds a "time" command gives (sign allowed,
 // saturated, trailing text ignored); 0, leaving *centiseconds alone, without one.
 int ReadCentiseconds(const char *text, int64_t *centiseconds);
-// The "time" rule's budget: the clock shared by the moves left before the
-// next 40-move control, counted from the game's move number.
+// The "time" rule's budget when no control is known: the clock shared by the
+// moves left before the next 40-move control, counted from the game's move number.
 int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);
 
 // The budget of one move under a GUI's clock, shared by every front end:

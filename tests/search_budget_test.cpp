@@ -55,14 +55,14 @@ TEST(TimeBudget, ClockIsSharedByTheMovesLeftBeforeTheControl) {
         {"99999999999999999999", 0, 2500000000000LL},  // saturated, no overflow
     };
     for (const Case &c : cases) {
-        int64_t budget = -7;
-        EXPECT_EQ(BudgetFromClock(c.text, c.gamePly, &budget), 1);
-        EXPECT_EQ(budget, c.centiseconds) << c.text << " at ply " << c.gamePly;
+        int64_t left = -7;
+        EXPECT_EQ(ReadCentiseconds(c.text, &left), 1) << c.text;
+        EXPECT_EQ(RepeatedControlBudget(left, c.gamePly), c.centiseconds) << c.text << " at ply " << c.gamePly;
     }
-    int64_t budget = 123;
-    EXPECT_EQ(BudgetFromClock("soon", 0, &budget), 0);
-    EXPECT_EQ(BudgetFromClock(nullptr, 0, &budget), 0);
-    EXPECT_EQ(budget, 123);
+    int64_t left = 123;
+    EXPECT_EQ(ReadCentiseconds("soon", &left), 0);
+    EXPECT_EQ(ReadCentiseconds(nullptr, &left), 0);
+    EXPECT_EQ(left, 123);
 }
 
 // MoveBudget(clock, increment, moves per period, moves played, fixed time).
