@@ -2,6 +2,7 @@
 // data file paths, the second-instance marker, the console commands and their
 // state (force mode, time budget, game file name). The start-up and end-of-run
 // steps are shared by both front ends (xboard and UCI) and the tests.
+// Each group below names the file that defines it.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +19,8 @@ constexpr const char *LEARN_FILE_NAME = "tarnvik.lrn";
 constexpr const char *BOOK_FILE_NAME = "tarnvik.bk";
 constexpr const char *GAME_FILE_NAME = "tarnvik_save_game.dat";
 
+// Start-up and the end of a run: app/startup.cpp.
 extern char ProgramDir[TEXT_BUFFER_BYTES];
-extern char GameFileName[TEXT_BUFFER_BYTES];
-extern int64_t TimePerMove;  // centiseconds for one move decision
-extern int ForceMode;
 extern int SecondInstance;  // 2 when another engine was running at start-up, else 0
 
 const char *MakeFilePath(const char *dir, const char *name);
@@ -48,5 +47,11 @@ void PrintPrompts();
 void EndRun();  // writes the learn file back unless the configuration disables it
 void WriteLearned();  // writes the learn file back unless another engine was running at start-up
 
+// The xboard command loop and its state: app/commands.cpp.
+extern char GameFileName[TEXT_BUFFER_BYTES];
+extern int64_t TimePerMove;  // centiseconds for one move decision
+extern int ForceMode;
 void CommandLoop();
-int CountLosingMoves(int lastPly);  // the resign rule, over the game record's scores
+
+// The resign rule, over the game record's scores: app/game.cpp.
+int CountLosingMoves(int lastPly);
