@@ -171,9 +171,10 @@ int DoLevel(LineWords *words) {
     const char *base = NextWord(words);
     const char *increment = NextWord(words);
     if (!ParseLevel(moves, base, increment, &Control)) {
-        fputs("# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>;"
-              " time control unchanged \n",
-              stderr);
+        fputs(
+            "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>;"
+            " time control unchanged \n",
+            stderr);
         return 1;
     }
     TimePerMove = BudgetAtTime(&Control, Control.base, Pos.gamePly);
@@ -258,7 +259,8 @@ int DoScore(LineWords *) {
 
 int DoGetmoves(LineWords *) {
     char text[8];
-    for (int i = 0; i < Pos.gamePly && i < HISTORY_SLOTS; i++) printf("%s ", MoveToText(Pos.moveHistory[i], text));
+    for (int i = 0; i < Pos.gamePly && i < HISTORY_SLOTS; i++)
+        printf("%s ", MoveToText(Pos.moveHistory[i], text));
     printf("\n");
     return 1;
 }
@@ -291,35 +293,24 @@ int DoUserMove(LineWords *words) {
 
 // In dispatch order: the first entry that matches and handles the line wins.
 const Command Commands[] = {
-    {"quit", Match::Equal, DoQuit},
-    {"help", Match::Contains, DoHelp},
-    {"xboard", Match::Equal, DoXboard},
-    {"st", Match::Equal, DoSt},
-    {"time", Match::Equal, DoTime},
-    {"level", Match::Equal, DoLevel},
-    {"otim", Match::Equal, DoOtim},
-    {"force", Match::Equal, DoForce},
-    {"undo", Match::Equal, DoUndo},
-    {"redo", Match::Equal, DoRedo},
-    {"new", Match::Equal, DoNew},
-    {"protover", Match::Equal, DoProtover},
-    {"deb", Match::Equal, DoDeb},
-    {"setboard", Match::Equal, DoSetboard},
-    {nullptr, Match::UserMove, DoUserMove},
-    {"go", Match::Equal, DoGo},
-    {"pos", Match::Equal, DoPos},
-    {"load", Match::Equal, DoLoad},
-    {"save", Match::Equal, DoSave},
-    {"score", Match::Equal, DoScore},
-    {"getmoves", Match::Equal, DoGetmoves},
-    {"test", Match::Equal, DoTest},
+    {"quit", Match::Equal, DoQuit},         {"help", Match::Contains, DoHelp},
+    {"xboard", Match::Equal, DoXboard},     {"st", Match::Equal, DoSt},
+    {"time", Match::Equal, DoTime},         {"level", Match::Equal, DoLevel},
+    {"otim", Match::Equal, DoOtim},         {"force", Match::Equal, DoForce},
+    {"undo", Match::Equal, DoUndo},         {"redo", Match::Equal, DoRedo},
+    {"new", Match::Equal, DoNew},           {"protover", Match::Equal, DoProtover},
+    {"deb", Match::Equal, DoDeb},           {"setboard", Match::Equal, DoSetboard},
+    {nullptr, Match::UserMove, DoUserMove}, {"go", Match::Equal, DoGo},
+    {"pos", Match::Equal, DoPos},           {"load", Match::Equal, DoLoad},
+    {"save", Match::Equal, DoSave},         {"score", Match::Equal, DoScore},
+    {"getmoves", Match::Equal, DoGetmoves}, {"test", Match::Equal, DoTest},
 };
 
 bool Matches(const Command &command, const char *word) {
     switch (command.match) {
-        case Match::Equal: return strcmp(word, command.word) == 0;
-        case Match::Contains: return strstr(word, command.word) != nullptr;
-        case Match::UserMove: return true;
+    case Match::Equal: return strcmp(word, command.word) == 0;
+    case Match::Contains: return strstr(word, command.word) != nullptr;
+    case Match::UserMove: return true;
     }
     return false;
 }

@@ -44,7 +44,7 @@ void PrintBanner(FILE *messages);
 int LoadEngine(FILE *messages);
 int LoadLearnedOrBook();  // 0 when neither the learn file nor the book can be read
 void PrintPrompts();
-void EndRun();  // writes the learn file back unless the configuration disables it
+void EndRun();        // writes the learn file back unless the configuration disables it
 void WriteLearned();  // writes the learn file back unless another engine was running at start-up
 
 // The xboard command loop and its state: app/commands.cpp.

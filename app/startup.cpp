@@ -178,7 +178,8 @@ int LoadLearnedOrBook() {
     FileStatus book = FILE_OK;
     if (BookLoad(bookPath, &book)) {
         if (book != FILE_OK)
-            fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath, FileStatusText(book));
+            fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,
+                    FileStatusText(book));
         else if (BookCount() == 0)
             fprintf(stderr, "# book file %s holds no usable line; no book positions\n", bookPath);
         return 1;

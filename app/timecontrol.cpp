@@ -11,8 +11,8 @@ TimeControl Control = {NoControl, 0, 0, 0, 0, 0, 0};
 namespace {
 
 // Budgets outside this range are still used, but a person should know.
-constexpr int64_t SHORT_BUDGET = 300;    // 3 s
-constexpr int64_t LONG_BUDGET = 30000;   // 5 min
+constexpr int64_t SHORT_BUDGET = 300;   // 3 s
+constexpr int64_t LONG_BUDGET = 30000;  // 5 min
 
 // Bounds of what "level" accepts: far beyond any real game, small enough that
 // no arithmetic on the times can overflow.

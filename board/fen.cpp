@@ -67,11 +67,11 @@ int ReadCastling(Position &p, const char *field, int length) {
     if (length == 1 && field[0] == '-') return 1;
     for (int n = 0; n < length; n++) {
         switch (field[n]) {
-            case 'Q': p.castleRights |= WhiteQueenside; break;
-            case 'K': p.castleRights |= WhiteKingside; break;
-            case 'q': p.castleRights |= BlackQueenside; break;
-            case 'k': p.castleRights |= BlackKingside; break;
-            default: return 0;
+        case 'Q': p.castleRights |= WhiteQueenside; break;
+        case 'K': p.castleRights |= WhiteKingside; break;
+        case 'q': p.castleRights |= BlackQueenside; break;
+        case 'k': p.castleRights |= BlackKingside; break;
+        default: return 0;
         }
     }
     return 1;

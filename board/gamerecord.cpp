@@ -46,7 +46,7 @@ void UndoGameMove() {
     if (Pos.gamePly <= 0) return;
     searchPly = 0;
     Move m = Pos.moveHistory[Pos.gamePly - 1];
-    UnmakeMove(m);  // clears the slot's move, key and undo data
+    UnmakeMove(m);                         // clears the slot's move, key and undo data
     Pos.moveHistory[Pos.gamePly - 1] = m;  // kept for "redo"
     Pos.gamePly -= 1;
     searchPly = 0;

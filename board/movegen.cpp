@@ -147,8 +147,8 @@ int GenerateList(int ply, int start) {
                 Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side)
                 emit(MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE);
             if ((Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
-                Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty &&
-                Pos.board[king - 4] == Rook && Pos.colour[king - 4] == side)
+                Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
+                Pos.colour[king - 4] == side)
                 emit(MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE);
         }
     }
@@ -183,16 +183,14 @@ int CastleIsLegal(Move m) {
     if (king != (side == White ? SQ_E1 : SQ_E8)) return 0;
     if (m & CASTLE_KINGSIDE) {
         return (Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
-               Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook &&
-               Pos.colour[king + 3] == side && !SquareAttacked(king, opp) &&
-               !SquareAttacked(king + 1, opp) && !SquareAttacked(king + 2, opp);
+               Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side &&
+               !SquareAttacked(king, opp) && !SquareAttacked(king + 1, opp) && !SquareAttacked(king + 2, opp);
     }
     if (m & CASTLE_QUEENSIDE) {
         // The rook crosses b1/b8, the king does not: that square may be attacked.
         return (Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
-               Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty &&
-               Pos.board[king - 4] == Rook && Pos.colour[king - 4] == side &&
-               !SquareAttacked(king, opp) && !SquareAttacked(king - 1, opp) &&
+               Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
+               Pos.colour[king - 4] == side && !SquareAttacked(king, opp) && !SquareAttacked(king - 1, opp) &&
                !SquareAttacked(king - 2, opp);
     }
     return 0;

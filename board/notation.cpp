@@ -58,10 +58,10 @@ int TextToMove(const char *text, Move *out) {
             // may ask for another piece, Rook and Bishop included.
             int piece = Queen;
             switch (std::tolower(static_cast<unsigned char>(text[4]))) {
-                case 'n': piece = Knight; break;
-                case 'b': piece = Bishop; break;
-                case 'r': piece = Rook; break;
-                default: break;
+            case 'n': piece = Knight; break;
+            case 'b': piece = Bishop; break;
+            case 'r': piece = Rook; break;
+            default: break;
             }
             m = (m & ~(Move(7) << 12)) | Move(piece) << 12;
         }

@@ -14,8 +14,8 @@ enum ColourCode : int { White = 0, Black = 1, NoColour = 2 };
 enum CastleRight : int { WhiteQueenside = 1, WhiteKingside = 2, BlackQueenside = 4, BlackKingside = 8 };
 
 // Piece kinds as bit sets (1 << piece code), used by the attack tables.
-constexpr int PAWN_BIT = 1 << Pawn, KNIGHT_BIT = 1 << Knight, BISHOP_BIT = 1 << Bishop,
-              ROOK_BIT = 1 << Rook, QUEEN_BIT = 1 << Queen, KING_BIT = 1 << King;
+constexpr int PAWN_BIT = 1 << Pawn, KNIGHT_BIT = 1 << Knight, BISHOP_BIT = 1 << Bishop, ROOK_BIT = 1 << Rook,
+              QUEEN_BIT = 1 << Queen, KING_BIT = 1 << King;
 constexpr int SLIDER_BITS = BISHOP_BIT | ROOK_BIT | QUEEN_BIT;  // 56
 
 // Squares: 0 = a8 ... 63 = h1 (FEN order). Row 0 is rank 8; file 0 is file a.

@@ -59,10 +59,10 @@ uint8_t *LearnReadFile(const char *path, size_t *length);
 
 // Allocation and entry helpers shared by the book text reader and the learn
 // file: book/table.cpp.
-constexpr int BOOK_ENTRY_HEADER = 28;         // bytes before the position text
-constexpr int BOOK_RECORD_MIN = 33;           // 32 fixed bytes and at least one text character
-constexpr int BOOK_RECORD_MAX = INT16_MAX;    // the size field is signed 16-bit
-constexpr uint16_t BOOK_ORIGIN_TEXT = 16;     // origin of entries made from the book text
+constexpr int BOOK_ENTRY_HEADER = 28;       // bytes before the position text
+constexpr int BOOK_RECORD_MIN = 33;         // 32 fixed bytes and at least one text character
+constexpr int BOOK_RECORD_MAX = INT16_MAX;  // the size field is signed 16-bit
+constexpr uint16_t BOOK_ORIGIN_TEXT = 16;   // origin of entries made from the book text
 
 // Zeroed block of at least `size` bytes for an entry of that record size; null
 // when there is no memory. Entries live until the process ends.

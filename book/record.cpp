@@ -8,8 +8,8 @@
 namespace {
 
 // Field offsets of one record.
-constexpr int REC_KEY = 0, REC_SCORE = 16, REC_ORIGIN = 20, REC_SIZE = 22, REC_SIDE = 24,
-              REC_DEPTH = 25, REC_BOOK = 26, REC_CHECK = 27, REC_TEXT = 28;
+constexpr int REC_KEY = 0, REC_SCORE = 16, REC_ORIGIN = 20, REC_SIZE = 22, REC_SIDE = 24, REC_DEPTH = 25,
+              REC_BOOK = 26, REC_CHECK = 27, REC_TEXT = 28;
 constexpr int REC_FIXED = 32;  // every byte but the text and its zero
 static_assert(REC_TEXT == BOOK_ENTRY_HEADER);
 

@@ -13,10 +13,10 @@
 // Why the bytes at an offset are not a good record.
 enum RecordFault : int {
     RECORD_GOOD = 0,
-    RECORD_TRUNCATED,       // the file ends inside the record (its fixed part or its text)
-    RECORD_BAD_SIZE,        // the size field is smaller than a record with one text character
-    RECORD_NO_TERMINATOR,   // the text has no terminating zero inside the record
-    RECORD_BAD_CHECK,       // the check byte differs from the sum of the text
+    RECORD_TRUNCATED,      // the file ends inside the record (its fixed part or its text)
+    RECORD_BAD_SIZE,       // the size field is smaller than a record with one text character
+    RECORD_NO_TERMINATOR,  // the text has no terminating zero inside the record
+    RECORD_BAD_CHECK,      // the check byte differs from the sum of the text
 };
 const char *RecordFaultText(int fault);  // "size field", "truncation", ...
 

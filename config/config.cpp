@@ -75,7 +75,8 @@ int ReadConfig(const char *path) {
     if (file == nullptr) {
         // The caller's "not found" stays the only word for a missing file; a
         // file that is there but refused (a FIFO, a device, a directory) says why.
-        if (status != FILE_MISSING) fprintf(stderr, "# conf.file %s refused: %s\n", path, FileStatusText(status));
+        if (status != FILE_MISSING)
+            fprintf(stderr, "# conf.file %s refused: %s\n", path, FileStatusText(status));
         return 0;
     }
     char line[CONFIG_LINE_BYTES];

@@ -13,5 +13,5 @@ struct ConfigEntry {
 
 extern ConfigEntry *ConfigTable;  // head of the list; null while empty
 
-int ReadConfig(const char *path);         // 0 when the file cannot be opened or is no regular file
+int ReadConfig(const char *path);             // 0 when the file cannot be opened or is no regular file
 const char *GetConfigValue(const char *key);  // "" when absent; never null

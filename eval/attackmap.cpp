@@ -10,8 +10,10 @@
 
 uint32_t AttackMap[2][64];
 
-const uint32_t AttackClass[8] = {0, PAWN_ATTACK, KNIGHT_ATTACK, BISHOP_ATTACK, ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK, 0};
-const uint32_t MergedAttackClass[8] = {0, PAWN_ATTACK, KNIGHT_ATTACK, KNIGHT_ATTACK, ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK, 0};
+const uint32_t AttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK, BISHOP_ATTACK,
+                                 ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK,   0};
+const uint32_t MergedAttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK, KNIGHT_ATTACK,
+                                       ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK,   0};
 
 namespace {
 
@@ -54,26 +56,20 @@ void BuildSideMap(int side) {
         const uint32_t classBit = AttackClass[piece];
         const auto &rays = Rays[sq];
         switch (piece) {
-        case Pawn:
-            AttackSquares(map, PawnCaptures[side][sq], classBit);
-            break;
-        case Knight:
-            AttackSquares(map, KnightJumps[sq], classBit);
-            break;
-        case King:
-            AttackSquares(map, KingRing[sq], classBit);
-            break;
+        case Pawn: AttackSquares(map, PawnCaptures[side][sq], classBit); break;
+        case Knight: AttackSquares(map, KnightJumps[sq], classBit); break;
+        case King: AttackSquares(map, KingRing[sq], classBit); break;
         case Bishop:
             for (int d = FIRST_DIAGONAL; d < 8; d++) AttackAlongRay(map, side, rays[d], true, classBit);
             break;
         case Rook:
-            for (int d = FIRST_ORTHOGONAL; d < FIRST_DIAGONAL; d++) AttackAlongRay(map, side, rays[d], false, classBit);
+            for (int d = FIRST_ORTHOGONAL; d < FIRST_DIAGONAL; d++)
+                AttackAlongRay(map, side, rays[d], false, classBit);
             break;
         case Queen:
             for (int d = 0; d < 8; d++) AttackAlongRay(map, side, rays[d], IsDiagonal(d), classBit);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -8,8 +8,8 @@
 // Bits 0-3 of a word count the attacks; bits 10-15 name the attacker classes.
 // A higher class bit means a cheaper attacker.
 constexpr uint32_t ATTACK_COUNT = 0x000f;
-constexpr uint32_t KING_ATTACK = 0x0400, QUEEN_ATTACK = 0x0800, ROOK_ATTACK = 0x1000,
-                   BISHOP_ATTACK = 0x2000, KNIGHT_ATTACK = 0x4000, PAWN_ATTACK = 0x8000;
+constexpr uint32_t KING_ATTACK = 0x0400, QUEEN_ATTACK = 0x0800, ROOK_ATTACK = 0x1000, BISHOP_ATTACK = 0x2000,
+                   KNIGHT_ATTACK = 0x4000, PAWN_ATTACK = 0x8000;
 constexpr uint32_t ATTACK_CLASSES = 0xfc00;
 
 extern uint32_t AttackMap[2][64];

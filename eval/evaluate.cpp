@@ -61,7 +61,7 @@ constexpr int NO_PAWNS = 16;
 constexpr int HANGING_FIRST = 4;
 constexpr int HANGING_SECOND = 10;  // two pieces en prise cannot both be saved
 constexpr int HANGING_PAWN_EXTRA = 1;
-constexpr int PAWN_OUTNUMBERED = 1;    // a pawn without pawn cover has fewer defenders than attackers
+constexpr int PAWN_OUTNUMBERED = 1;  // a pawn without pawn cover has fewer defenders than attackers
 constexpr int CHEAPER_ATTACKER = 1;
 
 // Half a pawn: when the material alone is this far outside the window, the
@@ -75,7 +75,8 @@ constexpr int RookMobility[20] = {0, 1, 2, 3, 4, 5, 5, 6, 7, 8, 8, 9, 9, 9, 10, 
 constexpr int QueenMobility[40] = {0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4,
                                    5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
 // A bishop reaches at most 13 empty squares, a rook 14, a queen 27.
-static_assert(std::size(BishopMobility) > 13 && std::size(RookMobility) > 14 && std::size(QueenMobility) > 27);
+static_assert(std::size(BishopMobility) > 13 && std::size(RookMobility) > 14 &&
+              std::size(QueenMobility) > 27);
 
 constexpr int PassedBonus[2][8] = {{0, 64, 32, 16, 8, 4, 2, 0}, {0, 2, 4, 8, 16, 32, 64, 0}};
 constexpr int RookFileBonus[8] = {0, 0, 1, 1, 1, 1, 0, 0};
@@ -115,7 +116,8 @@ inline void WalkSlider(int square, int piece, int side, const uint32_t *ownMap, 
             pins += target == King ? DISCOVERY_ON_KING : DISCOVERY;
         } else {
             pins += PIN;
-            if (target == King) pins += (ownMap[first] & ATTACK_COUNT) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
+            if (target == King)
+                pins += (ownMap[first] & ATTACK_COUNT) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
         }
     }
 }
@@ -158,7 +160,8 @@ int PawnTerm(int side, int square, const uint32_t *ownMap, const uint32_t *enemy
         if (Pos.board[ahead] == Pawn && Pos.colour[ahead] == enemy) return score;
     }
     score += PassedBonus[side][row] + PASSED_PAWN;
-    if ((ownMap[square] & PAWN_ATTACK) || (stopOnBoard && (ownMap[stop] & PAWN_ATTACK))) score += PASSED_PAWN_SUPPORTED;
+    if ((ownMap[square] & PAWN_ATTACK) || (stopOnBoard && (ownMap[stop] & PAWN_ATTACK)))
+        score += PASSED_PAWN_SUPPORTED;
 
     // Against a bare king (pawns aside) a pawn outside its square cannot be caught.
     const int32_t *enemyCount = Pos.pieceCount[enemy];
@@ -272,27 +275,17 @@ int SideEvaluation(int side) {
         }
 
         switch (piece) {
-        case Pawn:
-            score += PawnTerm(side, square, ownMap, enemyMap, enemyPhase, pawns);
-            break;
-        case Knight:
-            score += KnightTerm(side, square, own, ownMerged);
-            break;
+        case Pawn: score += PawnTerm(side, square, ownMap, enemyMap, enemyPhase, pawns); break;
+        case Knight: score += KnightTerm(side, square, own, ownMerged); break;
         case Bishop:
-            score += SliderMobility(square, Bishop, side, ownMap, enemyMap) + BISHOP_BASE + BishopDiagonalBonus[square];
+            score += SliderMobility(square, Bishop, side, ownMap, enemyMap) + BISHOP_BASE +
+                     BishopDiagonalBonus[square];
             if (Pos.pieceCount[side][Bishop] > 1) score += BISHOP_PAIR;
             break;
-        case Rook:
-            score = AddRookTerm(score, side, square, ownMerged, ownMap, enemyMap, enemyPhase);
-            break;
-        case Queen:
-            score += QueenTerm(side, square, own, ownMerged, ownMap, enemyMap);
-            break;
-        case King:
-            score += KingSafety(side);
-            break;
-        default:
-            break;
+        case Rook: score = AddRookTerm(score, side, square, ownMerged, ownMap, enemyMap, enemyPhase); break;
+        case Queen: score += QueenTerm(side, square, own, ownMerged, ownMap, enemyMap); break;
+        case King: score += KingSafety(side); break;
+        default: break;
         }
     }
 

@@ -40,9 +40,11 @@ constexpr int BlackPawnSteps[2] = {15, 17};
 constexpr RayTable Rays = MakeRays();
 constexpr SquareSetTable KnightJumps = MakeSteps(KnightSteps, 8);
 constexpr SquareSetTable KingRing = MakeSteps(RaySteps, 8);
-constexpr std::array<SquareSetTable, 2> PawnCaptures = {MakeSteps(WhitePawnSteps, 2), MakeSteps(BlackPawnSteps, 2)};
+constexpr std::array<SquareSetTable, 2> PawnCaptures = {MakeSteps(WhitePawnSteps, 2),
+                                                        MakeSteps(BlackPawnSteps, 2)};
 
 static_assert(Rays[SQ_A1][0].length == 7 && Rays[SQ_A1][3].length == 7 && Rays[SQ_A1][6].length == 7);
 static_assert(Rays[SQ_A1][6].squares[0] == SQ_A1 - 7 && Rays[SQ_H8][2].squares[6] == SQ_A8);
 static_assert(KnightJumps[SQ_A8].count == 2 && KingRing[SQ_E1].count == 5);
-static_assert(PawnCaptures[White][SQ_A1 - 8].count == 1 && PawnCaptures[Black][SQ_E8 + 8].squares[1] == SQ_E8 + 17);
+static_assert(PawnCaptures[White][SQ_A1 - 8].count == 1 &&
+              PawnCaptures[Black][SQ_E8 + 8].squares[1] == SQ_E8 + 17);

@@ -13,14 +13,14 @@ namespace {
 
 // The weights of the king's safety, in the units of the material score; the sum
 // is scaled by the enemy's attacking material before it counts.
-constexpr int NO_PAWN_NEAR_KING = 4;      // no own pawn on the ring around the king
-constexpr int NO_PAWN_SHIELD = 8;         // no own pawn in front of the king
-constexpr int KING_FILE_WITHOUT_PAWN = 4; // the king's file may open
-constexpr int CHECK_WITHOUT_FLIGHT = 10;  // in check with no free flight square
-constexpr int ENEMY_PAWN_IN_FRONT = 4;    // an enemy pawn already bears on the square in front
-constexpr int LINES_WITHOUT_FLIGHT = 4;   // lines reach the king and no flight square is free
-constexpr int LINES_ONE_FLIGHT = 2;       // lines reach the king and one flight square is free
-constexpr int CASTLED_QUEENSIDE = 6;      // a castled king on files a to e, scaled by the enemy phase
+constexpr int NO_PAWN_NEAR_KING = 4;       // no own pawn on the ring around the king
+constexpr int NO_PAWN_SHIELD = 8;          // no own pawn in front of the king
+constexpr int KING_FILE_WITHOUT_PAWN = 4;  // the king's file may open
+constexpr int CHECK_WITHOUT_FLIGHT = 10;   // in check with no free flight square
+constexpr int ENEMY_PAWN_IN_FRONT = 4;     // an enemy pawn already bears on the square in front
+constexpr int LINES_WITHOUT_FLIGHT = 4;    // lines reach the king and no flight square is free
+constexpr int LINES_ONE_FLIGHT = 2;        // lines reach the king and one flight square is free
+constexpr int CASTLED_QUEENSIDE = 6;       // a castled king on files a to e, scaled by the enemy phase
 constexpr int CASTLED_KINGSIDE = 8;
 // What the castling options a king at home still has are worth against a queen.
 constexpr int LOST_QUEENSIDE_CASTLING = 2;  // only the short castling left
@@ -117,7 +117,8 @@ int KingSafety(int side) {
 
     // An enemy pawn already bears on the square in front of the king.
     const int front = king + (side == White ? -8 : 8);
-    if (enemyCount[Pawn] > 0 && front >= 0 && front < 64 && (enemyMap[front] & PAWN_ATTACK)) ks -= ENEMY_PAWN_IN_FRONT;
+    if (enemyCount[Pawn] > 0 && front >= 0 && front < 64 && (enemyMap[front] & PAWN_ATTACK))
+        ks -= ENEMY_PAWN_IN_FRONT;
 
     // Enemy lines and knight jumps that reach the king.
     int lines = 0;

@@ -95,7 +95,8 @@ void ScaleKingTable(int side) {
 void BuildEvalTables() {
     std::memset(PieceSquareTable, 0, sizeof PieceSquareTable);
     for (int side = White; side <= Black; side++) {
-        for (int piece = Knight; piece <= King; piece++) BuildReachTable(side, piece, PieceSquareTable[side][piece]);
+        for (int piece = Knight; piece <= King; piece++)
+            BuildReachTable(side, piece, PieceSquareTable[side][piece]);
         for (int sq = 0; sq < 64; sq++)
             PieceSquareTable[side][Pawn][sq] = side == Black ? BasePawnTable[sq] : BasePawnTable[63 - sq];
         ScaleKingTable(side);

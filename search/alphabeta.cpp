@@ -14,7 +14,6 @@
 #include "search/search.h"
 #include "search/trans.h"
 
-
 int DrawScore() { return Pos.side == RootSide ? -DRAW_CONTEMPT : 0; }
 
 int RepetitionDraw() {

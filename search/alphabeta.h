@@ -92,6 +92,4 @@ inline void UpdateLine(Move *line, const Move *localLine, Move move) {
 }
 
 // 1 when the move stack has no room for another full move list at this ply.
-inline int MoveStackFull() {
-    return MoveStack.first[searchPly] > MOVE_STACK_SIZE - MOVE_STACK_RESERVE;
-}
+inline int MoveStackFull() { return MoveStack.first[searchPly] > MOVE_STACK_SIZE - MOVE_STACK_RESERVE; }

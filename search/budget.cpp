@@ -27,8 +27,8 @@ int SecondsToCentiseconds(const char *text, int64_t *budget) {
     bool negative = false;
     bool anyDigit = false;
     int64_t whole = 0;
-    const char *p = ReadDigits(SkipBlanksAndSign(text, WHITE_SPACE, &negative), MAX_WHOLE_SECONDS, &whole,
-                               &anyDigit);
+    const char *p =
+        ReadDigits(SkipBlanksAndSign(text, WHITE_SPACE, &negative), MAX_WHOLE_SECONDS, &whole, &anyDigit);
     int fraction[2] = {0, 0};  // tenths and hundredths
     int firstDropped = 0;      // the thousandths digit decides the rounding...
     bool restNonZero = false;  // ...and any later digit breaks a tie upwards
@@ -80,7 +80,9 @@ constexpr int MIN_MOVES_AHEAD = 10;
 // The part of the increment spent on the move that earns it.
 constexpr int64_t INCREMENT_PERCENT = 75;
 
-int64_t Clamp(int64_t value, int64_t low, int64_t high) { return value < low ? low : value > high ? high : value; }
+int64_t Clamp(int64_t value, int64_t low, int64_t high) {
+    return value < low ? low : value > high ? high : value;
+}
 
 // x * percent / 100 without overflow for any x up to MAX_CENTISECONDS.
 int64_t Percent(int64_t x, int64_t percent) { return x / 100 * percent + x % 100 * percent / 100; }

@@ -52,13 +52,13 @@ char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint
                        const Move *line) {
     char nodeText[24];
     std::snprintf(nodeText, sizeof nodeText, "%" PRIu64, nodes);
-    int used = std::snprintf(buffer, REPORT_LINE_BYTES, "%2d %4d %4" PRId64 " %10s ", depth,
-                             score / 10, elapsed, nodeText);
+    int used = std::snprintf(buffer, REPORT_LINE_BYTES, "%2d %4d %4" PRId64 " %10s ", depth, score / 10,
+                             elapsed, nodeText);
     for (int i = 0; i < REPORT_LINE_MOVES && line[i] != 0; ++i) {
         char text[6];
         // A report line holds at most 14 moves of 6 characters, far below the buffer.
-        used += std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s ",
-                              MoveToText(line[i], text));
+        used +=
+            std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s ", MoveToText(line[i], text));
     }
     return buffer;
 }

@@ -38,7 +38,6 @@ inline int CheckTime() {
 
 constexpr size_t REPORT_LINE_BYTES = 256;
 // Writes the report line without its newline; returns buffer.
-char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint64_t nodes,
-                       const Move *line);
+char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
 void PrintSearchLine(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
 void RecordBestLine(int score, Move move, int depth, const Move *line);

@@ -14,7 +14,7 @@
 #include "search/state.h"
 
 constexpr int ROOT_SHUFFLE_KEYS = 20;
-constexpr int BOOK_CHANCE = 6;       // the book is consulted unless a draw mod 6 is 0
+constexpr int BOOK_CHANCE = 6;  // the book is consulted unless a draw mod 6 is 0
 constexpr int BOOK_NOISE_RANGE = 32;
 constexpr int BOOK_NOISE_TOP = 16;   // noise runs from -15 to 16
 constexpr int BOOK_THRESHOLD = -33;  // a candidate must score strictly above this
@@ -72,7 +72,7 @@ void SetPlayStyle(const char *text) {
             return;
         }
     std::fprintf(stderr, "# error: play style unknow \n");
-    std::fprintf(stderr, "#        use default play style - <%s> \n", 
+    std::fprintf(stderr, "#        use default play style - <%s> \n",
                  PlayStyleName[PlayStyle >= AttackLow && PlayStyle <= MinMax ? PlayStyle : AttackMid]);
 }
 

@@ -8,7 +8,6 @@
 #include "search/search.h"
 #include "search/state.h"
 
-
 namespace {
 
 // Brings move m to position next when it is among the moves not handed out yet.
@@ -87,9 +86,9 @@ void KeyQuiet(MovePicker &p) {
         int h = history[MovePiece(m)][t];
         // History dominates; among equals forward moves first (square 0 is a8).
         MoveStack.sortKey[i] =
-            side == White
-                ? (f - t) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + f + QUIET_KEY_BASE
-                : (t - f) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + (LAST_SQUARE - f) + QUIET_KEY_BASE;
+            side == White ? (f - t) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + f + QUIET_KEY_BASE
+                          : (t - f) * DIRECTION_KEY_WEIGHT + h * HISTORY_KEY_WEIGHT + (LAST_SQUARE - f) +
+                                QUIET_KEY_BASE;
     }
 }
 
@@ -152,8 +151,7 @@ int NextMove(MovePicker &p, Move *out) {
         }
         p.stage = PickDone;
         [[fallthrough]];
-    case PickDone:
-        break;
+    case PickDone: break;
     }
     return 0;
 }

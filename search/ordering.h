@@ -58,8 +58,8 @@ struct LineTreeRecord {
 
 struct MovePicker {
     PickStage stage;
-    int32_t next;   // first move not handed out yet
-    int32_t end;    // end of the range of the current stage
+    int32_t next;  // first move not handed out yet
+    int32_t end;   // end of the range of the current stage
     int32_t sorted;
     int32_t fromLine;  // the move just handed out came from the hint or the tree
     int32_t onLine;    // input: the node lies on a remembered line

@@ -39,8 +39,7 @@ int Quiesce(int alpha, int beta) {
     // When even the best capture cannot bring the balance up to best, nearly
     // every capture gets searched, and one sort is cheaper than many scans.
     int sorted = 0;
-    if (hi - lo > QUIESCE_SORT_MOVES &&
-        Pos.material[Pos.side] - Pos.material[Pos.xside] + maxVictim < best) {
+    if (hi - lo > QUIESCE_SORT_MOVES && Pos.material[Pos.side] - Pos.material[Pos.xside] + maxVictim < best) {
         SortMoves(lo, hi - 1);
         sorted = 1;
     }

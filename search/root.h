@@ -1,6 +1,7 @@
 // Root search and principal-line search (PvSearch), with the play-style
 // procedures of the upper tree and the queue of root lines.
-// Works on RootLine and the line queue (search/state.h); called by the move decision once or twice per iteration.
+// Works on RootLine and the line queue (search/state.h); called by the move decision once or twice per
+// iteration.
 #pragma once
 
 #include <cstdint>

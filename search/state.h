@@ -22,19 +22,19 @@ extern uint64_t NodeCount;  // nodes visited by this decision
 extern int32_t StopFlag;    // 1 once the search must unwind
 
 // The result so far.
-extern Move BestMove;       // best root move found; 0 before the first root improvement
-extern int32_t BestScore;   // its score, from the root side's point of view
-extern int32_t BestDepth;   // the iteration depth that found it
+extern Move BestMove;      // best root move found; 0 before the first root improvement
+extern int32_t BestScore;  // its score, from the root side's point of view
+extern int32_t BestDepth;  // the iteration depth that found it
 
 // The root and the iteration.
-extern int32_t RootSide;        // side to move when the decision began
-extern int32_t IterationDepth;  // depth of the iteration under way
-extern int32_t QueensOnBoard;   // both sides had a queen at the root: null moves allowed
-extern Move RootLine[ROOT_LINE_MOVES];  // principal line of the root search
-extern LineBlock *LineQueueHead;        // root lines waiting to enter the line tree, oldest first
-extern LineBlock *LineQueueTail;        // the newest queued root line
+extern int32_t RootSide;                          // side to move when the decision began
+extern int32_t IterationDepth;                    // depth of the iteration under way
+extern int32_t QueensOnBoard;                     // both sides had a queen at the root: null moves allowed
+extern Move RootLine[ROOT_LINE_MOVES];            // principal line of the root search
+extern LineBlock *LineQueueHead;                  // root lines waiting to enter the line tree, oldest first
+extern LineBlock *LineQueueTail;                  // the newest queued root line
 extern LineBlock LineBlockPool[LINE_BLOCK_POOL];  // blocks for queued lines, never allocated
-extern int32_t LineBlocksUsed;          // blocks of the pool handed out this iteration
+extern int32_t LineBlocksUsed;                    // blocks of the pool handed out this iteration
 
 // Where the search is in the tree.
 extern int32_t NullMoveActive;  // inside the subtree of a null move
@@ -43,8 +43,9 @@ extern int32_t ReducedSearch;   // inside a reduced null-window search of a late
 // Move-ordering memory.
 extern Move Killer[KILLER_SLOTS];      // per ply: the last quiet move that cut off
 extern Move LineKiller[KILLER_SLOTS];  // per ply: the last cut-off move of a remembered line
-extern int32_t HistoryTable[2][8][64];  // side to move, piece (promoted piece), to-square; aged between decisions
-extern LineTreeRecord LineTree;        // remembered lines: the root shuffle and earlier principal lines
+extern int32_t HistoryTable[2][8]
+                           [64];  // side to move, piece (promoted piece), to-square; aged between decisions
+extern LineTreeRecord LineTree;   // remembered lines: the root shuffle and earlier principal lines
 
 // Kept from one decision to the next.
 extern Move LastLine[LAST_LINE_MOVES];  // the game and the last principal line, zero-terminated

@@ -14,7 +14,7 @@ enum TransBound : int32_t { EmptySlot = 0, UpperBound = 1, LowerBound = 2, Exact
 
 struct TransEntry {
     uint64_t key;
-    int32_t score;        // from the side to move's point of view, mate scores as they are
+    int32_t score;  // from the side to move's point of view, mate scores as they are
     int16_t bound;
     int16_t depth;        // iteration depths stay far below 2^15
     uint32_t generation;  // the clearing it was written after; only the current one counts
@@ -63,8 +63,7 @@ inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
 // than a lower bound and four more than an upper bound; equal priority replaces.
 inline void StoreTrans(int bound, int score, int depth, Move move) {
     TransEntry &e = TransSlot();
-    if (e.generation == TransGeneration && e.bound != EmptySlot &&
-        e.depth + 2 * e.bound > depth + 2 * bound)
+    if (e.generation == TransGeneration && e.bound != EmptySlot && e.depth + 2 * e.bound > depth + 2 * bound)
         return;
     e.key = Pos.key;
     e.score = score;

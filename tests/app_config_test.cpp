@@ -44,7 +44,7 @@ TEST(ConfigFile, ParsesLinesAsTheEngineReadsThem) {
         {"=5\n", "5", ""},                                      // key but no value
         {"eta=b=c\n", "eta", "b"},
         {"theta style=\"min=max\"\n", "theta style", "min"},
-        {"iota size = 40\n", "iota size ", " 40\n"},            // blanks belong to the tokens
+        {"iota size = 40\n", "iota size ", " 40\n"},  // blanks belong to the tokens
         {"kappa=\"x\"\r\n", "kappa", "x"},
         {"lambda=\"last line without a line end\"", "lambda", "last line without a line end"},
         {"no equals sign here\n", "no equals", ""},

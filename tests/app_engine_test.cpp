@@ -49,12 +49,12 @@ bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 struct EngineRun {
     std::string out;
     std::string err;
-    int status = -1;           // exit status, or -1 when the process did not exit normally
+    int status = -1;  // exit status, or -1 when the process did not exit normally
     bool secondInstance = false;
 };
 
 class Engine : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/tarnvik_engine_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -80,7 +80,7 @@ class Engine : public ::testing::Test {
         pid_t child = fork();
         if (child == 0) {
             if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
-            alarm(60);  // an engine that blocks fails its test instead of hanging it
+            alarm(60);                         // an engine that blocks fails its test instead of hanging it
             if (marked) HoldInstanceMarker();  // the socket stays open across exec
             if (chdir(cwd.c_str()) != 0) _exit(101);
             if (!freopen(Path("stdin.txt").c_str(), "rb", stdin)) _exit(102);
@@ -219,8 +219,10 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         {"score\n", "", ""},
         // "level" and "otim" print nothing; a malformed "level" says so.
         {"level 0 1 0\nlevel 40 0:30 0\nlevel 0 2 1.5\notim 6000\nlevel 40 5\nlevel x 5 0\n", "",
-         "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>; time control unchanged \n"
-         "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>; time control unchanged \n"},
+         "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>; time control "
+         "unchanged \n"
+         "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>; time control "
+         "unchanged \n"},
         // The warnings hold for the budget of the control in force: under "st 7.5"
         // a clock of 1000 still gives 750, a 40-move control gives 25.
         {"st 7.5\ntime 1000\nlevel 40 1 0\ntime 1000\n", "", "# warning:  time is < 3 sec \n"},
@@ -306,7 +308,8 @@ std::vector<long> ReportTimes(const std::string &out) {
         long elapsed;
         unsigned long long nodes;
         std::string line = out.substr(at, end - at);
-        if (std::sscanf(line.c_str(), "%d %d %ld %llu %n", &depth, &score, &elapsed, &nodes, &used) == 4 && used > 0)
+        if (std::sscanf(line.c_str(), "%d %d %ld %llu %n", &depth, &score, &elapsed, &nodes, &used) == 4 &&
+            used > 0)
             times.push_back(elapsed);
         at = end + 1;
     }
@@ -316,7 +319,8 @@ std::vector<long> ReportTimes(const std::string &out) {
 // The control in force decides how long the engine thinks, and survives
 // "new" and "setboard"; the report's time column shows it.
 TEST_F(Engine, TheClockControlSetsTheThinkingTime) {
-    const std::string middleGame = "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -\n";
+    const std::string middleGame =
+        "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -\n";
     struct Case {
         const char *what;
         std::string input;
@@ -496,8 +500,8 @@ TEST_F(Engine, ARefusedLearnFileIsKeptAsideAndNeverOverwritten) {
         ASSERT_FALSE(run.secondInstance);
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.out, START_OUTPUT) << c.what;
-        EXPECT_EQ(run.err, "# learn file " + Path("tarnvik.lrn") + " refused: damaged; kept as " + Path(c.kept) +
-                               "\n" + NO_LEARN_FILE)
+        EXPECT_EQ(run.err, "# learn file " + Path("tarnvik.lrn") + " refused: damaged; kept as " +
+                               Path(c.kept) + "\n" + NO_LEARN_FILE)
             << c.what;
         EXPECT_EQ(ReadText(Path(c.kept)), c.learn) << c.what;
         EXPECT_EQ(ReadText(Path("tarnvik.lrn")), good) << c.what;  // written again from the book
@@ -507,7 +511,8 @@ TEST_F(Engine, ARefusedLearnFileIsKeptAsideAndNeverOverwritten) {
     // An engine that will not write leaves the refused file where it is.
     WriteText(Path("tarnvik.lrn"), flipped);
     EngineRun second = RunEngine("quit\n", "", "", true);
-    EXPECT_EQ(second.err, "# learn file " + Path("tarnvik.lrn") + " refused: damaged; left as it is\n" + NO_LEARN_FILE);
+    EXPECT_EQ(second.err,
+              "# learn file " + Path("tarnvik.lrn") + " refused: damaged; left as it is\n" + NO_LEARN_FILE);
     EXPECT_EQ(ReadText(Path("tarnvik.lrn")), flipped);
     EXPECT_FALSE(Exists(Path("tarnvik.lrn.bad.3")));
 }
@@ -531,7 +536,8 @@ TEST_F(Engine, LinksPlantedAtTemporaryNamesAreNotFollowed) {
 // Data files that are not regular files: opening must not block on a FIFO, a
 // device must not be read without end, and each refusal is said.
 TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
-    const std::string conf = "# conf.file " + Path("tarnvik.cfg") + " refused: not a regular file\n"
+    const std::string conf = "# conf.file " + Path("tarnvik.cfg") +
+                             " refused: not a regular file\n"
                              "conf.file not found\n";
     const std::string book = NO_LEARN_FILE + "# book file " + Path("tarnvik.bk");
     const std::string learn = "# learn file " + Path("tarnvik.lrn");
@@ -607,7 +613,8 @@ TEST_F(Engine, ALearnFileBehindALinkIsUpdatedWhereItIs) {
         const char *move;  // out of the book: the answer is searched and its result learnt
     } cases[] = {
         {"relative link to a file not yet made", "elsewhere/learn.lrn", Path("elsewhere/learn.lrn"), "d2d3"},
-        {"absolute link to the file made then", Path("elsewhere/learn.lrn"), Path("elsewhere/learn.lrn"), "g2g3"},
+        {"absolute link to the file made then", Path("elsewhere/learn.lrn"), Path("elsewhere/learn.lrn"),
+         "g2g3"},
     };
     size_t before = 0;
     for (const Case &c : cases) {
@@ -623,7 +630,8 @@ TEST_F(Engine, ALearnFileBehindALinkIsUpdatedWhereItIs) {
         EXPECT_GT(size, before) << c.what;  // the second run learnt more than the first
         before = size;
     }
-    EXPECT_EQ(system(("test $(ls -A '" + Path("elsewhere") + "' | wc -l) -eq 1").c_str()), 0);  // no temporary
+    EXPECT_EQ(system(("test $(ls -A '" + Path("elsewhere") + "' | wc -l) -eq 1").c_str()),
+              0);  // no temporary
 }
 
 // A save killed part-way leaves its temporary file; the next engine that

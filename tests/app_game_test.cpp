@@ -37,7 +37,7 @@ void WriteFile(const std::string &path, const Bytes &bytes) {
 bool SamePosition(const Position &a, const Position &b) { return memcmp(&a, &b, sizeof(Position)) == 0; }
 
 class GameRecord : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         InitAttackTables();
         FillPieceKeys();
@@ -71,7 +71,8 @@ class GameRecord : public ::testing::Test {
     std::string MovesMade() const {
         std::string moves;
         char text[8];
-        for (int i = 0; i < Pos.gamePly; i++) moves += std::string(MoveToText(Pos.moveHistory[i], text)) + " ";
+        for (int i = 0; i < Pos.gamePly; i++)
+            moves += std::string(MoveToText(Pos.moveHistory[i], text)) + " ";
         return moves;
     }
 

@@ -17,29 +17,47 @@ TEST(Level, ReadsMovesBaseAndIncrementOrKeepsTheControl) {
         int32_t movesPerPeriod;
         int64_t baseTime, incrementTime;  // centiseconds
     } valid[] = {
-        {"0", "1", "0", 0, 6000, 0},          {"40", "5", "0", 40, 30000, 0},
-        {"0", "2", "1", 0, 12000, 100},       {"40", "0:30", "0", 40, 3000, 0},
-        {"0", "1:05.5", "0.25", 0, 6550, 25}, {"0", "0.5", "1.5", 0, 3000, 150},
-        {"0", "0", "3", 0, 0, 300},           {"10000", "1000000000", "1000000000", 10000, 6000000000000, 100000000000},
+        {"0", "1", "0", 0, 6000, 0},
+        {"40", "5", "0", 40, 30000, 0},
+        {"0", "2", "1", 0, 12000, 100},
+        {"40", "0:30", "0", 40, 3000, 0},
+        {"0", "1:05.5", "0.25", 0, 6550, 25},
+        {"0", "0.5", "1.5", 0, 3000, 150},
+        {"0", "0", "3", 0, 0, 300},
+        {"10000", "1000000000", "1000000000", 10000, 6000000000000, 100000000000},
     };
     for (const Case &c : valid) {
         TimeControl control = {FixedControl, 7, 7, 7, 250, 0, 0};
-        ASSERT_EQ(ParseLevel(c.moves, c.base, c.increment, &control), 1) << c.moves << " " << c.base << " " << c.increment;
+        ASSERT_EQ(ParseLevel(c.moves, c.base, c.increment, &control), 1)
+            << c.moves << " " << c.base << " " << c.increment;
         EXPECT_EQ(control.kind, LevelControl);
         EXPECT_EQ(control.movesPerPeriod, c.movesPerPeriod) << c.base;
         EXPECT_EQ(control.base, c.baseTime) << c.base;
         EXPECT_EQ(control.increment, c.incrementTime) << c.increment;
     }
     const char *malformed[][3] = {
-        {nullptr, nullptr, nullptr}, {"40", "5", nullptr}, {"-1", "5", "0"},   {"40", "-5", "0"},
-        {"40", "5", "-1"},           {"4x", "5", "0"},     {"40", "5m", "0"},  {"40", "1:", "0"},
-        {"40", ":30", "0"},          {"40", "1:30:00", "0"}, {"40", "5", "1s"}, {"", "5", "0"},
-        {"10001", "5", "0"},         {"0", "1000000001", "0"}, {"0", "5", "99999999999999999999"}, {"0", ".", "0"},
+        {nullptr, nullptr, nullptr},
+        {"40", "5", nullptr},
+        {"-1", "5", "0"},
+        {"40", "-5", "0"},
+        {"40", "5", "-1"},
+        {"4x", "5", "0"},
+        {"40", "5m", "0"},
+        {"40", "1:", "0"},
+        {"40", ":30", "0"},
+        {"40", "1:30:00", "0"},
+        {"40", "5", "1s"},
+        {"", "5", "0"},
+        {"10001", "5", "0"},
+        {"0", "1000000001", "0"},
+        {"0", "5", "99999999999999999999"},
+        {"0", ".", "0"},
     };
     for (const auto &words : malformed) {
         TimeControl control = {FixedControl, 7, 7, 7, 250, 0, 0};
         EXPECT_EQ(ParseLevel(words[0], words[1], words[2], &control), 0)
-            << (words[0] ? words[0] : "-") << " " << (words[1] ? words[1] : "-") << " " << (words[2] ? words[2] : "-");
+            << (words[0] ? words[0] : "-") << " " << (words[1] ? words[1] : "-") << " "
+            << (words[2] ? words[2] : "-");
         EXPECT_EQ(control.kind, FixedControl);
         EXPECT_EQ(control.movesPerPeriod, 7);
         EXPECT_EQ(control.base, 7);
@@ -106,10 +124,10 @@ TEST(ResignRule, CountsFallingEngineScoresAtOrBelowAQueen) {
     } cases[] = {
         {{-5000, -10000, -11000, -12000, -13000, -14000}, 4},
         {{-10000, -11000, -12000, -13000, -14000, -15000}, 5},  // a longer run no longer counts 4
-        {{-9999, -20000, -30000}, 1},                            // the earlier score must be <= -10000
-        {{-12000, -12000, -13000}, 1},                           // equal scores end the run
-        {{-20000, -15000}, 0},                                   // rising
-        {{0, -20000, -30000}, 1},                                // a book move (0) ends the run
+        {{-9999, -20000, -30000}, 1},                           // the earlier score must be <= -10000
+        {{-12000, -12000, -13000}, 1},                          // equal scores end the run
+        {{-20000, -15000}, 0},                                  // rising
+        {{0, -20000, -30000}, 1},                               // a book move (0) ends the run
         {{-30000}, 0},
     };
     for (const Case &c : cases) {

@@ -21,7 +21,7 @@ constexpr int QUIET_MS = 300;    // long enough to see that no reply comes
 const char *const UCI_WORDS[] = {"id ", "option ", "uciok", "readyok", "info ", "bestmove "};
 
 class Uci : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { InitEngineQuietly("hash size=32\n"); }
 
     void SetUp() override {
@@ -30,7 +30,8 @@ class Uci : public ::testing::Test {
         dir = pattern;
         ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/tarnvik-uci'").c_str()), 0);
         // Small tables and no book moves: every "go" searches, and starts at once.
-        std::ofstream(dir + "/tarnvik.cfg") << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
+        std::ofstream(dir + "/tarnvik.cfg")
+            << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
         std::ofstream(dir + "/tarnvik.bk") << "e2e4 e7e5 g1f3 b8c6\n";
     }
 
@@ -42,7 +43,9 @@ class Uci : public ::testing::Test {
     std::string dir;
 };
 
-bool StartsWith(const std::string &line, const std::string &prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string &line, const std::string &prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool Contains(const std::vector<std::string> &lines, const std::string &part) {
     for (const std::string &line : lines)
@@ -60,7 +63,8 @@ void ExpectOnlyUci(const std::vector<std::string> &lines) {
 }
 
 // The move of the bestmove line, checked legal after the FEN and moves; "" when it is not.
-std::string LegalBestMove(const std::vector<std::string> &lines, const char *fen, const std::vector<const char *> &moves) {
+std::string LegalBestMove(const std::vector<std::string> &lines, const char *fen,
+                          const std::vector<const char *> &moves) {
     if (lines.empty() || !StartsWith(lines.back(), "bestmove ")) return "";
     std::string move = lines.back().substr(9, lines.back().find(' ', 9) - 9);
     EXPECT_EQ(ReadFen(fen), 1);
@@ -78,10 +82,11 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "id name tarnvik");
     EXPECT_EQ(lines.back(), "uciok");
-    for (const char *option : {"option name Hash type spin default 3 min 3 max 49152",
-                               "option name OwnBook type check default false",
-                               "option name Learn type check default true", "option name Clear Hash type button",
-                               "option name Play Style type combo default attack-mid var attack-low"})
+    for (const char *option :
+         {"option name Hash type spin default 3 min 3 max 49152",
+          "option name OwnBook type check default false", "option name Learn type check default true",
+          "option name Clear Hash type button",
+          "option name Play Style type combo default attack-mid var attack-low"})
         EXPECT_TRUE(Contains(lines, option)) << option;
     ExpectOnlyUci(lines);
     engine.Send("isready\n");
@@ -102,7 +107,8 @@ TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
     engine.Send("position startpos moves d2d4 d7d5 c2c4\ngo wtime 1000 btime 1000 winc 10 binc 10\n");
     auto start = std::chrono::steady_clock::now();
     std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
     EXPECT_NE(LegalBestMove(lines, START, {"d2d4", "d7d5", "c2c4"}), "");
     EXPECT_LT(ms, 1000) << "one second on the clock, and the move took longer";
 }
@@ -113,7 +119,8 @@ TEST_F(Uci, HeldSearchesAnswerOnlyWhenReleased) {
     struct Case {
         const char *go;
         const char *release;
-    } cases[] = {{"go infinite", "stop"}, {"go ponder wtime 500 btime 500", "ponderhit"}, {"go ponder", "stop"}};
+    } cases[] = {
+        {"go infinite", "stop"}, {"go ponder wtime 500 btime 500", "ponderhit"}, {"go ponder", "stop"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.go);
         PipedEngine engine(Exe(), dir);
@@ -138,7 +145,8 @@ TEST_F(Uci, StopEndsAnInfiniteSearchAtOnce) {
     auto start = std::chrono::steady_clock::now();
     engine.Send("stop\n");
     std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
     EXPECT_NE(LegalBestMove(lines, START, {}), "");
     EXPECT_LT(ms, 1000);
 }

@@ -55,7 +55,7 @@ TEST(SquareAttacked, FollowsPiecesLinesAndBlockers) {
         {"7k/8/8/4p3/8/8/8/K7 w", "f6", Black, 0},
         {"7k/8/8/8/8/8/8/K7 w", "b2", White, 1},
         {"7k/8/8/8/8/8/8/K7 w", "c3", White, 0},
-        {"7k/8/8/8/8/8/8/K7 w", "a1", White, 0},  // a piece does not attack its own square
+        {"7k/8/8/8/8/8/8/K7 w", "a1", White, 0},              // a piece does not attack its own square
         {"7k/8/8/8/8/2nnn3/2nNn3/K1nnn3 w", "c4", White, 1},  // a knight jumps
         {"7k/8/8/8/8/2nnn3/2nNn3/K1nnn3 w", "d4", White, 0},
         {"K6k/8/8/8/8/8/8/7R w", "a2", White, 0},  // no wrap across the edge

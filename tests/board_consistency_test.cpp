@@ -114,7 +114,12 @@ TEST(PositionIsConsistent, RefusesDamagedRecords) {
              p.board[from] = Empty, p.colour[from] = NoColour, p.pieceSlot[from] = -1;
              p.pawnsOnRow[White][6]--, p.pawnsOnRow[White][0]++;
          }},
-        {"second king", [](Position &p) { p.board[Sq("b8")] = King; p.pieceCount[Black][Rook]--; p.pieceCount[Black][King]++; }},
+        {"second king",
+         [](Position &p) {
+             p.board[Sq("b8")] = King;
+             p.pieceCount[Black][Rook]--;
+             p.pieceCount[Black][King]++;
+         }},
     };
     ASSERT_EQ(game.board[g8], King);
     ASSERT_EQ(game.board[c1], King);
@@ -140,7 +145,8 @@ TEST(PositionIsConsistent, SurvivesRandomDamage) {
         Position p = game;
         unsigned char *bytes = reinterpret_cast<unsigned char *>(&p);
         for (int n = count(random); n > 0; n--)
-            bytes[round % 2 ? offsetIn(random) : anyOffset(random)] = static_cast<unsigned char>(byte(random));
+            bytes[round % 2 ? offsetIn(random) : anyOffset(random)] =
+                static_cast<unsigned char>(byte(random));
         refused += PositionIsConsistent(p) == 0;
     }
     EXPECT_GT(refused, 2000);

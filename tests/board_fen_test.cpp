@@ -45,8 +45,8 @@ TEST(SquareNames, MatchExactlyOnTheFirstTwoCharacters) {
     const struct {
         const char *text;
         int square;
-    } cases[] = {{"a8", 0}, {"h1", 63}, {"e3", 44}, {"e3junk", 44}, {"E3", -1}, {"i1", -1},
-                 {"a9", -1}, {"a0", -1}, {"e", -1}, {"", -1}};
+    } cases[] = {{"a8", 0},  {"h1", 63}, {"e3", 44}, {"e3junk", 44}, {"E3", -1},
+                 {"i1", -1}, {"a9", -1}, {"a0", -1}, {"e", -1},      {"", -1}};
     for (const auto &c : cases) EXPECT_EQ(SquareFromName(c.text), c.square) << c.text;
     for (int sq = 0; sq < 64; sq++) EXPECT_EQ(SquareFromName(SquareName[sq]), sq);
 }
@@ -105,23 +105,23 @@ TEST(ReadFen, RefusesAndKeepsThePositionWithItsHistory) {
     const char *const refused[] = {
         "",
         " \n ",
-        "k",                                        // no White king
-        "KKk",                                      // two White kings
-        "8/8/8/8/8/8/8/K6k/Q",                      // piece past the last square
-        "P6k/8/8/8/8/8/8/K7 w",                     // a pawn on rank 8
-        "7k/8/8/8/8/8/8/K5p1 w",                    // a pawn on rank 1
-        "QQQQQQQQ/QQQQQQQQ/K7/8/8/8/8/7k w",        // 17 White pieces
-        "8/8/8/8/8/8/8/K6x",                        // not a piece symbol
-        "8/8/8/8/8/8/8/K6k\tw",                     // a tab is part of the field
+        "k",                                  // no White king
+        "KKk",                                // two White kings
+        "8/8/8/8/8/8/8/K6k/Q",                // piece past the last square
+        "P6k/8/8/8/8/8/8/K7 w",               // a pawn on rank 8
+        "7k/8/8/8/8/8/8/K5p1 w",              // a pawn on rank 1
+        "QQQQQQQQ/QQQQQQQQ/K7/8/8/8/8/7k w",  // 17 White pieces
+        "8/8/8/8/8/8/8/K6x",                  // not a piece symbol
+        "8/8/8/8/8/8/8/K6k\tw",               // a tab is part of the field
         "8/8/8/8/8/8/8/K6k W",
         "8/8/8/8/8/8/8/K6k white",
         "8/8/8/8/8/8/8/K6k w KQx",
         "8/8/8/8/8/8/8/K6k w K-",
         "8/8/8/8/8/8/8/K6k w - e",
         "8/8/8/8/8/8/8/K6k w - x3",
-        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e6",  // wrong row for Black to move
-        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3",  // no pawn on d4
-        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3",  // wrong row for White to move
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e6",    // wrong row for Black to move
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3",    // no pawn on d4
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3",    // wrong row for White to move
         "rnbqkbnr/pppppppp/8/8/4P3/4N3/PPPP1PPP/RNBQKB1R b KQkq e3",  // e3 occupied
         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPPBPPP/RNBQK1NR b KQkq e3",    // e2 occupied
     };

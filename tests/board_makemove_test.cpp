@@ -76,9 +76,9 @@ TEST(MakeMove, CastlingRightsFollowKingsAndRooks) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "h1h8", WhiteQueenside | BlackQueenside},  // both rooks
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq", "a8a1", WhiteKingside | BlackKingside},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq", "h8h7", 15 & ~BlackKingside},
-        {"r3k3/8/8/8/8/8/8/R3K2N b KQq", "a8a1", WhiteKingside},          // a rook taken on a1
+        {"r3k3/8/8/8/8/8/8/R3K2N b KQq", "a8a1", WhiteKingside},                  // a rook taken on a1
         {"4k2r/8/8/8/8/8/8/4K2N b KQk", "h8h1", WhiteQueenside | WhiteKingside},  // a knight taken on h1
-        {"4k3/8/8/8/8/8/8/R3K2R w KQkq", "a1a8", 15 & ~WhiteQueenside},   // no rook on a8: rights stay
+        {"4k3/8/8/8/8/8/8/R3K2R w KQkq", "a1a8", 15 & ~WhiteQueenside},  // no rook on a8: rights stay
     };
     for (const auto &c : cases) {
         ASSERT_EQ(ReadFen(c.fen), 1) << c.fen;

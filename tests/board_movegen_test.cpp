@@ -53,7 +53,8 @@ TEST(GenerateMoves, ListsInGenerationOrder) {
         {"3r3k/4P3/8/8/8/8/8/K7 w", GenerateMoves, "e7e8q e7e8n e7d8q e7d8n a1b1 a1a2 a1b2"},
         {"3r3k/4P3/8/8/8/8/8/K7 w", GenerateCaptures, "e7e8q e7e8n e7d8q e7d8n"},
         // Lines by increasing distance, StepDelta order, first occupied square ends a line.
-        {"7k/8/8/8/8/8/1p6/R1K5 w", GenerateMoves, "a1b1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 c1d1 c1b1 c1c2 c1d2 c1b2"},
+        {"7k/8/8/8/8/8/1p6/R1K5 w", GenerateMoves,
+         "a1b1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 c1d1 c1b1 c1c2 c1d2 c1b2"},
         {"7k/8/8/8/8/8/1p6/R1K5 w", GenerateCaptures, "c1b2"},
         // Slots in board order (the king on a8 first); Black pawns move down
         // the board and capture towards file a first.
@@ -76,16 +77,16 @@ TEST(GenerateMoves, CastlingIsGeneratedThenTestedForAttacks) {
     } cases[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ", true, 1, 1},
         {"4k3/8/8/8/8/8/8/R3K2R w -", false, 0, 0},
-        {"4k3/8/8/8/8/8/8/R3K3 w KQ", false, 0, 1},    // rook gone from h1
-        {"4k3/8/8/8/8/5r2/8/R3K2R w KQ", true, 0, 1},  // f1 attacked
-        {"4k3/8/8/8/8/6r1/8/R3K2R w KQ", true, 0, 1},  // g1 attacked
-        {"4k3/8/8/8/8/7r/8/R3K2R w KQ", true, 1, 1},   // only the rook attacked
-        {"4k3/8/8/8/8/1r6/8/R3K2R w KQ", true, 1, 1},  // only b1 attacked
-        {"4k3/8/8/8/8/2r5/8/R3K2R w KQ", true, 1, 0},  // c1 attacked
-        {"4k3/8/8/8/8/4r3/8/R3K2R w KQ", true, 0, 0},  // in check
-        {"4k3/8/8/8/8/8/8/RN2K1NR w KQ", false, 0, 0}, // blocked
+        {"4k3/8/8/8/8/8/8/R3K3 w KQ", false, 0, 1},     // rook gone from h1
+        {"4k3/8/8/8/8/5r2/8/R3K2R w KQ", true, 0, 1},   // f1 attacked
+        {"4k3/8/8/8/8/6r1/8/R3K2R w KQ", true, 0, 1},   // g1 attacked
+        {"4k3/8/8/8/8/7r/8/R3K2R w KQ", true, 1, 1},    // only the rook attacked
+        {"4k3/8/8/8/8/1r6/8/R3K2R w KQ", true, 1, 1},   // only b1 attacked
+        {"4k3/8/8/8/8/2r5/8/R3K2R w KQ", true, 1, 0},   // c1 attacked
+        {"4k3/8/8/8/8/4r3/8/R3K2R w KQ", true, 0, 0},   // in check
+        {"4k3/8/8/8/8/8/8/RN2K1NR w KQ", false, 0, 0},  // blocked
         {"r3k2r/8/8/8/8/8/8/4K3 b kq", true, 1, 1},
-        {"r3k2r/8/8/8/8/8/8/3RK3 b kq", true, 1, 0},   // d8 attacked
+        {"r3k2r/8/8/8/8/8/8/3RK3 b kq", true, 1, 0},  // d8 attacked
     };
     for (const auto &c : cases) {
         ASSERT_EQ(ReadFen(c.fen), 1) << c.fen;
@@ -182,7 +183,7 @@ TEST(GenerateLegalMoves, MateAndStalemateGiveAnEmptyList) {
 
 TEST(GenerateLegalMoves, KeepsGenerationOrderAndClearsTheSlot) {
     ASSERT_EQ(ReadFen("4k3/8/8/8/1b6/8/3P4/R3K2R w KQ"), 1);  // d2 pawn pinned
-    Pos.moveHistory[0] = 12345;  // as a kept redo move would be
+    Pos.moveHistory[0] = 12345;                               // as a kept redo move would be
     ASSERT_EQ(GenerateMoves(), 1);
     std::vector<Move> pseudo = List();
     ASSERT_EQ(GenerateLegalMoves(), 1);

@@ -64,7 +64,7 @@ TEST(TextToMove, MatchesLegalMovesOnly) {
         {CASTLE, " o-o", 0, 0},
         {CASTLE, "o-o ", 0, 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq", "o-o", 1, Word("e8", "g8", King, CASTLE_KINGSIDE)},
-        {"r3k2r/8/8/8/8/5r2/8/R3K2R w KQkq", "o-o", 0, 0},   // f1 attacked
+        {"r3k2r/8/8/8/8/5r2/8/R3K2R w KQkq", "o-o", 0, 0},  // f1 attacked
         {"r3k2r/8/8/8/8/5r2/8/R3K2R w KQkq", "e1g1", 0, 0},
         {PROMOTE, "g7g8", 1, Word("g7", "g8", Queen, PROMOTION)},
         {PROMOTE, "g7g8k", 1, Word("g7", "g8", Queen, PROMOTION)},

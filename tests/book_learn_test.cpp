@@ -75,7 +75,7 @@ Bytes Join(const Bytes &a, const Bytes &b) {
 }
 
 class LearnFile : public ::testing::Test {
-  protected:
+protected:
     std::string dir, path;
     void SetUp() override {
         ASSERT_TRUE(Ready);
@@ -219,7 +219,7 @@ TEST_F(LearnFile, BadFilesAreRefusedAsAWhole) {
         FileStatus status = FILE_OK;
         EXPECT_EQ(LearnLoad(path.c_str(), &status), 0) << c.what;
         EXPECT_EQ(status, FILE_BAD_CONTENT) << c.what;  // start-up keeps such a file aside
-        EXPECT_EQ(BookCount(), 0) << c.what;  // what was linked before the bad record is gone too
+        EXPECT_EQ(BookCount(), 0) << c.what;            // what was linked before the bad record is gone too
     }
 
     // A file cut anywhere inside a record is refused; cut between records it is

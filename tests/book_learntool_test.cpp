@@ -50,7 +50,7 @@ const BookEntry *FindPosition(const char *fen) {
 }
 
 class LearnTool : public ::testing::Test {
-  protected:
+protected:
     std::string dir;
     void SetUp() override {
         ASSERT_TRUE(Ready);
@@ -203,9 +203,9 @@ TEST_F(LearnTool, StatsCountsWhatWasLearnt) {
     WriteEngineLearnFile(in);
     Result r = Tool({"stats", in});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char *line : {"records         12\n", "book positions  8 (searched 1)\n",
-                             "learnt          4\n", "  depth    1  1\n", "  depth    7  1\n",
-                             "  depth    9  1\n", "engine load     "}) {
+    for (const char *line :
+         {"records         12\n", "book positions  8 (searched 1)\n", "learnt          4\n",
+          "  depth    1  1\n", "  depth    7  1\n", "  depth    9  1\n", "engine load     "}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "in\n" << r.out;
     }
     EXPECT_NE(r.out.find("size            " + std::to_string(fs::file_size(in)) + " bytes\n"),
@@ -215,8 +215,9 @@ TEST_F(LearnTool, StatsCountsWhatWasLearnt) {
 
 TEST_F(LearnTool, ShowFiltersSortsAndFindsOnePosition) {
     const std::string in = File("in.lrn");
-    WriteLearn(in, {{FEN_A, 0, 0, 1}, {FEN_B, 6, 2500, 1}, {FEN_C, 4, -800, 1},
-                    {FEN_D, 3, 1500, 0}, {FEN_E, 9, 0, 0}});
+    WriteLearn(
+        in,
+        {{FEN_A, 0, 0, 1}, {FEN_B, 6, 2500, 1}, {FEN_C, 4, -800, 1}, {FEN_D, 3, 1500, 0}, {FEN_E, 9, 0, 0}});
     struct Case {
         std::vector<std::string> options;
         std::vector<std::string> lines;  // the start of each line of output, in order
@@ -263,7 +264,8 @@ TEST_F(LearnTool, DamagedFilesAreLocatedAndRepaired) {
     BookClear();
     // The records in file order, and where each begins.
     std::vector<size_t> start = {0};
-    while (start.back() < file.size()) start.push_back(start.back() + (file[start.back() + 22] | file[start.back() + 23] << 8));
+    while (start.back() < file.size())
+        start.push_back(start.back() + (file[start.back() + 22] | file[start.back() + 23] << 8));
     ASSERT_EQ(start.size(), 4u);
     std::vector<std::string> texts;
     for (int i = 0; i < 3; i++) texts.push_back(reinterpret_cast<const char *>(&file[start[i] + 28]));
@@ -288,8 +290,12 @@ TEST_F(LearnTool, DamagedFilesAreLocatedAndRepaired) {
         {"text byte flipped", Changed(start[1] + 30, {'Z'}), 2, start[1], "check byte", {0, 2}},
         {"size field 32", Changed(start[1] + 22, {32, 0}), 2, start[1], "size field", {0, 2}},
         {"zero overwritten", noZero, 2, start[1], "missing terminator", {0, 2}},
-        {"cut inside the last record", Bytes(file.begin(), file.begin() + long(start[2] + 40)), 3, start[2],
-         "truncation", {0, 1}},
+        {"cut inside the last record",
+         Bytes(file.begin(), file.begin() + long(start[2] + 40)),
+         3,
+         start[2],
+         "truncation",
+         {0, 1}},
         {"junk between records", junk, 2, start[1], "size field", {0, 1, 2}},
     };
     for (const Case &c : cases) {
@@ -314,26 +320,28 @@ TEST_F(LearnTool, DamagedFilesAreLocatedAndRepaired) {
         for (int b = 0; b < BOOK_BUCKETS; b++)
             for (const BookEntry *e = BookTable[b]; e; e = e->next) found.push_back(e->text);
         for (int k : c.kept)
-            EXPECT_NE(std::find(found.begin(), found.end(), texts[size_t(k)]), found.end()) << c.what << " " << k;
+            EXPECT_NE(std::find(found.begin(), found.end(), texts[size_t(k)]), found.end())
+                << c.what << " " << k;
     }
 }
 
 TEST_F(LearnTool, MergeKeepsTheDeeperThenTheLaterAndTheBookFlag) {
     const std::string first = File("first.lrn"), second = File("second.lrn"), out = File("out.lrn");
-    WriteLearn(first, {{FEN_A, 5, 10, 0}, {FEN_B, 8, 30, 0}, {FEN_C, 4, 7, 1}, {FEN_D, 3, 1, 0},
-                       {FEN_E, 2, 2, 0}});
-    WriteLearn(second, {{FEN_A, 7, 20, 0}, {FEN_B, 8, 40, 0}, {FEN_C, 6, -5, 0}, {FEN_D, 2, 99, 1},
-                        {FEN_F, 1, 3, 1}});
+    WriteLearn(first,
+               {{FEN_A, 5, 10, 0}, {FEN_B, 8, 30, 0}, {FEN_C, 4, 7, 1}, {FEN_D, 3, 1, 0}, {FEN_E, 2, 2, 0}});
+    WriteLearn(
+        second,
+        {{FEN_A, 7, 20, 0}, {FEN_B, 8, 40, 0}, {FEN_C, 6, -5, 0}, {FEN_D, 2, 99, 1}, {FEN_F, 1, 3, 1}});
     Result r = Tool({"merge", out, first, second});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "merged 10 records of 2 files into 6 positions\n");
     const Learnt expected[] = {
-        {FEN_A, 7, 20, 0},   // deeper in the later file
-        {FEN_B, 8, 40, 0},   // equal depth: the later file
-        {FEN_C, 6, -5, 1},   // the deeper learnt result, still a book position
-        {FEN_D, 3, 1, 1},    // deeper in the earlier file, and the later one's book flag
-        {FEN_E, 2, 2, 0},    // only in the first file
-        {FEN_F, 1, 3, 1},    // only in the second file
+        {FEN_A, 7, 20, 0},  // deeper in the later file
+        {FEN_B, 8, 40, 0},  // equal depth: the later file
+        {FEN_C, 6, -5, 1},  // the deeper learnt result, still a book position
+        {FEN_D, 3, 1, 1},   // deeper in the earlier file, and the later one's book flag
+        {FEN_E, 2, 2, 0},   // only in the first file
+        {FEN_F, 1, 3, 1},   // only in the second file
     };
     ASSERT_EQ(LearnLoad(out.c_str()), 1);
     EXPECT_EQ(BookCount(), 6);
@@ -358,7 +366,8 @@ TEST_F(LearnTool, MergeKeepsTheDeeperThenTheLaterAndTheBookFlag) {
 
 TEST_F(LearnTool, PruneDropsShallowLearntRecordsAndKeepsTheBook) {
     const std::string in = File("in.lrn"), out = File("out.lrn");
-    WriteLearn(in, {{FEN_A, 0, 0, 1}, {FEN_B, 3, 0, 0}, {FEN_C, 5, 0, 0}, {FEN_D, 2, 0, 1}, {FEN_E, 9, 0, 0}});
+    WriteLearn(in,
+               {{FEN_A, 0, 0, 1}, {FEN_B, 3, 0, 0}, {FEN_C, 5, 0, 0}, {FEN_D, 2, 0, 1}, {FEN_E, 9, 0, 0}});
     struct Case {
         std::vector<std::string> options;
         std::vector<const char *> kept;
@@ -388,8 +397,8 @@ TEST_F(LearnTool, EveryCommandOnEmptyMissingAndWrongFiles) {
     WriteBytes(empty, {});
     ASSERT_EQ(mkfifo(File("fifo.lrn").c_str(), 0600), 0);
     const std::vector<std::vector<std::string>> commands = {
-        {"stats", "IN"}, {"show", "IN"}, {"check", "IN"}, {"repair", "IN", "OUT"},
-        {"merge", "OUT", "IN"}, {"prune", "IN", "OUT"},
+        {"stats", "IN"},         {"show", "IN"},         {"check", "IN"},
+        {"repair", "IN", "OUT"}, {"merge", "OUT", "IN"}, {"prune", "IN", "OUT"},
     };
     for (const char *in : {"empty.lrn", "missing.lrn", ".", "fifo.lrn"}) {
         const bool readable = std::string(in) == "empty.lrn";
@@ -401,7 +410,8 @@ TEST_F(LearnTool, EveryCommandOnEmptyMissingAndWrongFiles) {
             if (readable && args.size() == 3) {
                 EXPECT_EQ(fs::file_size(out), 0u) << args[0];
             } else if (!readable) {
-                EXPECT_NE(r.err.find("cannot read"), std::string::npos) << args[0] << " " << in << ": " << r.err;
+                EXPECT_NE(r.err.find("cannot read"), std::string::npos)
+                    << args[0] << " " << in << ": " << r.err;
                 EXPECT_FALSE(fs::exists(out)) << args[0];
             }
         }

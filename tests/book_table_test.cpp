@@ -42,7 +42,7 @@ std::string ProbedMoves() {
 }
 
 class BookPositions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(Ready);
         BookClear();

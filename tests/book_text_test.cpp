@@ -39,7 +39,7 @@ TEST(BookTokenizer, SplitsAtTheSeparatorsOnly) {
         {"  e2e4!!?? #e7e5\r\n", {"e2e4", "e7e5"}},
         {";;\n", {}},
         {"", {}},
-        {"e2e4\te7e5 o-o", {"e2e4\te7e5", "o-o"}},         // a tab belongs to the token
+        {"e2e4\te7e5 o-o", {"e2e4\te7e5", "o-o"}},        // a tab belongs to the token
         {"\xff\x80g1f3 \x01", {"\xff\x80g1f3", "\x01"}},  // so do bytes above 127 and controls
     };
     for (const Case &c : cases) EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
@@ -71,7 +71,7 @@ TEST(BookTokenizer, ReadBookLineSkipsCommentsAndBlankLines) {
 }
 
 class BookText : public ::testing::Test {
-  protected:
+protected:
     std::string path;
     void SetUp() override {
         ASSERT_TRUE(Ready);

@@ -53,14 +53,15 @@ inline void HoldInstanceMarker() {
     address.sun_family = AF_UNIX;
     const char name[] = "tarnvik.instance";
     memcpy(address.sun_path + 1, name, sizeof name - 1);
-    bind(marker, reinterpret_cast<sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
+    bind(marker, reinterpret_cast<sockaddr *>(&address),
+         socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
 }
 
 // An engine program talked to through pipes, line by line, while it runs. It
 // gets a network namespace of its own, so it cannot see the instance marker of
 // engines started elsewhere; with marked set, it finds one held at its start.
 class PipedEngine {
-  public:
+public:
     PipedEngine(const std::string &exe, const std::string &cwd, bool marked = false) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -112,7 +113,8 @@ class PipedEngine {
                 buffer.erase(0, end + 1);
                 return true;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd ready{fromEngine, POLLIN, 0};
             if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0) return false;
             char chunk[4096];
@@ -154,7 +156,7 @@ class PipedEngine {
 
     pid_t pid = -1;
 
-  private:
+private:
     int toEngine = -1;
     int fromEngine = -1;
     std::string buffer;  // read but not yet returned

@@ -148,7 +148,8 @@ TEST_F(EvalTest, PawnAndHangingPieceTermsCountedByHand) {
         // not covered by a pawn); doubled -2, -2, -8; isolated -8, -8, -14;
         // passed 8 + 12, 4 + 12, 2 + 12. The king on e8 is not outside the square
         // of a4 (4 = 4). King 1, pawn count 3 - 8.
-        {"4k3/8/8/8/P7/P7/P7/7K w - -", 16 + (1 - 1 - 2 - 8 + 20) + (1 - 1 - 2 - 8 + 16) + (1 - 1 - 8 - 14 + 14) + 1 - 5},
+        {"4k3/8/8/8/P7/P7/P7/7K w - -",
+         16 + (1 - 1 - 2 - 8 + 20) + (1 - 1 - 2 - 8 + 16) + (1 - 1 - 8 - 14 + 14) + 1 - 5},
         // A passed pawn on b6 (table 16): +1 - 1 - 8 isolated, passed 32 + 12, and
         // outside the square of the king on h8 (2 < 6): 8 * 32 more.
         {"7k/8/1P6/8/8/8/8/K7 w - -", 16 + (1 - 1 - 8 + 44 + 256) + 1 - 7},
@@ -166,7 +167,8 @@ TEST_F(EvalTest, PawnAndHangingPieceTermsCountedByHand) {
         {"7k/8/8/5n2/3N4/2P5/8/K7 w - -", (30 - 1 + 46) + (2 + 1 - 1 - 8 + 16) + 1 - 7},
         // A second, undefended knight on f4 (table 27) is also hit by e5: the
         // second hanging piece of a side costs 10. Its term 50 + 1 - 4 - 1 = 46.
-        {"7k/8/8/4p3/3N1N2/2P5/8/K7 w - -", (30 - 1 - 4 + 47) + (27 - 1 - 10 + 46) + (2 + 1 - 1 - 8 + 16) + 1 - 7},
+        {"7k/8/8/4p3/3N1N2/2P5/8/K7 w - -",
+         (30 - 1 - 4 + 47) + (27 - 1 - 10 + 46) + (2 + 1 - 1 - 8 + 16) + 1 - 7},
         // Pawn d4 (table 16) attacked by a pawn and a knight, defended by a pawn:
         // -2 attackers and nothing more, for the cheapest attacker (a pawn) is no
         // cheaper than the cheapest defender. Its term +1 - 1, passed 8 + 12 and

@@ -13,22 +13,22 @@ namespace {
 using Table = std::array<int, 64>;
 
 // White's tables, row 0 (rank 8) first; Black's are these turned top to bottom.
-constexpr Table KnightReach = {
-    8,  13, 17, 19, 19, 17, 13, 8,  13, 17, 24, 26, 26, 24, 17, 13, 15, 23, 31, 33, 33, 31,
-    23, 15, 15, 23, 30, 34, 34, 30, 23, 15, 14, 20, 27, 30, 30, 27, 20, 14, 11, 16, 22, 24,
-    24, 22, 16, 11, 7,  11, 15, 17, 17, 15, 11, 7,  4,  7,  9,  10, 10, 9,  7,  4};
-constexpr Table BishopReach = {
-    19, 17, 16, 15, 15, 16, 17, 19, 16, 22, 21, 20, 20, 21, 22, 16, 15, 20, 26, 26, 26, 26,
-    20, 15, 14, 19, 25, 32, 32, 25, 19, 14, 15, 19, 25, 30, 30, 25, 19, 15, 16, 20, 25, 23,
-    23, 25, 20, 16, 17, 22, 19, 18, 18, 19, 22, 17, 19, 16, 15, 14, 14, 15, 16, 19};
-constexpr Table QueenReach = {
-    23, 24, 24, 24, 24, 24, 24, 23, 23, 26, 27, 27, 27, 27, 26, 23, 23, 26, 29, 29, 29, 29,
-    26, 23, 23, 26, 29, 32, 32, 29, 26, 23, 23, 26, 29, 31, 31, 29, 26, 23, 23, 26, 28, 28,
-    28, 28, 26, 23, 22, 25, 25, 25, 25, 25, 25, 22, 22, 22, 22, 22, 22, 22, 22, 22};
-constexpr Table KingReach = {
-    10, 17, 20, 21, 21, 20, 17, 10, 16, 27, 32, 34, 34, 32, 27, 16, 16, 28, 34, 36, 36, 34,
-    28, 16, 14, 24, 29, 30, 30, 29, 24, 14, 10, 18, 22, 23, 23, 22, 18, 10, 7,  12, 15, 15,
-    15, 15, 12, 7,  4,  7,  8,  9,  9,  8,  7,  4,  1,  3,  3,  4,  4,  3,  3,  1};
+constexpr Table KnightReach = {8,  13, 17, 19, 19, 17, 13, 8,  13, 17, 24, 26, 26, 24, 17, 13,
+                               15, 23, 31, 33, 33, 31, 23, 15, 15, 23, 30, 34, 34, 30, 23, 15,
+                               14, 20, 27, 30, 30, 27, 20, 14, 11, 16, 22, 24, 24, 22, 16, 11,
+                               7,  11, 15, 17, 17, 15, 11, 7,  4,  7,  9,  10, 10, 9,  7,  4};
+constexpr Table BishopReach = {19, 17, 16, 15, 15, 16, 17, 19, 16, 22, 21, 20, 20, 21, 22, 16,
+                               15, 20, 26, 26, 26, 26, 20, 15, 14, 19, 25, 32, 32, 25, 19, 14,
+                               15, 19, 25, 30, 30, 25, 19, 15, 16, 20, 25, 23, 23, 25, 20, 16,
+                               17, 22, 19, 18, 18, 19, 22, 17, 19, 16, 15, 14, 14, 15, 16, 19};
+constexpr Table QueenReach = {23, 24, 24, 24, 24, 24, 24, 23, 23, 26, 27, 27, 27, 27, 26, 23,
+                              23, 26, 29, 29, 29, 29, 26, 23, 23, 26, 29, 32, 32, 29, 26, 23,
+                              23, 26, 29, 31, 31, 29, 26, 23, 23, 26, 28, 28, 28, 28, 26, 23,
+                              22, 25, 25, 25, 25, 25, 25, 22, 22, 22, 22, 22, 22, 22, 22, 22};
+constexpr Table KingReach = {10, 17, 20, 21, 21, 20, 17, 10, 16, 27, 32, 34, 34, 32, 27, 16,
+                             16, 28, 34, 36, 36, 34, 28, 16, 14, 24, 29, 30, 30, 29, 24, 14,
+                             10, 18, 22, 23, 23, 22, 18, 10, 7,  12, 15, 15, 15, 15, 12, 7,
+                             4,  7,  8,  9,  9,  8,  7,  4,  1,  3,  3,  4,  4,  3,  3,  1};
 constexpr int RookReachByRow[8] = {32, 31, 30, 29, 28, 28, 27, 26};
 
 class EvalTablesTest : public ::testing::Test {
@@ -49,7 +49,8 @@ TEST_F(EvalTablesTest, ReachTablesMatchTheKnownValues) {
     const struct {
         int piece;
         const Table &white;
-    } cases[] = {{Knight, KnightReach}, {Bishop, BishopReach}, {Rook, rook}, {Queen, QueenReach}, {King, KingReach}};
+    } cases[] = {
+        {Knight, KnightReach}, {Bishop, BishopReach}, {Rook, rook}, {Queen, QueenReach}, {King, KingReach}};
     for (const auto &c : cases) {
         int32_t white[64], black[64];
         BuildReachTable(White, c.piece, white);
@@ -75,11 +76,12 @@ TEST_F(EvalTablesTest, PieceTablesAndPawnTables) {
         int side;
         const char *square;
         int value;
-    } pawns[] = {{White, "a2", 4}, {White, "c2", 4}, {White, "d2", 0}, {White, "e2", 0}, {White, "h2", 4},
+    } pawns[] = {{White, "a2", 4},  {White, "c2", 4},  {White, "d2", 0}, {White, "e2", 0}, {White, "h2", 4},
                  {White, "d7", 32}, {White, "e7", 32}, {White, "c3", 2}, {Black, "d7", 0}, {Black, "a7", 4},
                  {Black, "d2", 32}, {Black, "e2", 32}, {Black, "c6", 2}};
     for (const auto &p : pawns)
-        EXPECT_EQ(PieceSquareTable[p.side][Pawn][SquareFromName(p.square)], p.value) << p.side << " " << p.square;
+        EXPECT_EQ(PieceSquareTable[p.side][Pawn][SquareFromName(p.square)], p.value)
+            << p.side << " " << p.square;
 }
 
 // King tables: K multiplied by 1 - 2f, f the opponent's phase fraction, with the
@@ -91,17 +93,26 @@ TEST_F(EvalTablesTest, KingTableScalesWithTheOpponentsMaterial) {
         const char *why;
         std::array<std::pair<const char *, int>, 4> squares;
     } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w - -", "no White pawn: unscaled whatever Black has",
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w - -",
+         "no White pawn: unscaled whatever Black has",
          {{{"e1", 4}, {"e6", 36}, {"a8", 10}, {"d5", 30}}}},
-        {"3qkr2/8/8/8/8/8/4P3/4K3 w - -", "phase 20: f = 0.5, all zero", {{{"e1", 0}, {"e6", 0}, {"a8", 0}, {"d5", 0}}}},
+        {"3qkr2/8/8/8/8/8/4P3/4K3 w - -",
+         "phase 20: f = 0.5, all zero",
+         {{{"e1", 0}, {"e6", 0}, {"a8", 0}, {"d5", 0}}}},
         // 1 - 2f = -1/20: a8 (10) is -0.5 and goes to 0; e6 (36 + 4) is -2, c7 (32 + 3) -1.75, a1 (1) -0.05.
-        {"2bqk1n1/8/8/8/8/8/4P3/4K3 w - -", "phase 21: negative, offsets added",
+        {"2bqk1n1/8/8/8/8/8/4P3/4K3 w - -",
+         "phase 21: negative, offsets added",
          {{{"a8", 0}, {"e6", -2}, {"c7", -2}, {"a1", 0}}}},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "phase 40: -(K + offset)",
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+         "phase 40: -(K + offset)",
          {{{"e1", -8}, {"e6", -40}, {"a8", -10}, {"c7", -35}}}},
-        {"4kb2/8/8/8/8/8/4P3/4K3 w - -", "phase 4 counts as 0: unscaled", {{{"e1", 4}, {"e6", 36}, {"a8", 10}, {"a1", 1}}}},
+        {"4kb2/8/8/8/8/8/4P3/4K3 w - -",
+         "phase 4 counts as 0: unscaled",
+         {{{"e1", 4}, {"e6", 36}, {"a8", 10}, {"a1", 1}}}},
         // 0.65 * K: a8 6.5 -> 6, d5 19.5 -> 20, e6 23.4 -> 23, b1 1.95 -> 2.
-        {"4kb1n/8/8/8/8/8/4P3/4K3 w - -", "phase 7: 0.65, halves to even", {{{"a8", 6}, {"d5", 20}, {"e6", 23}, {"b1", 2}}}},
+        {"4kb1n/8/8/8/8/8/4P3/4K3 w - -",
+         "phase 7: 0.65, halves to even",
+         {{{"a8", 6}, {"d5", 20}, {"e6", 23}, {"b1", 2}}}},
     };
     for (const auto &c : cases) {
         Load(c.fen);

@@ -20,10 +20,21 @@ TEST(TimeBudget, SecondsRoundToTheNearestCentisecondHalvesToEven) {
         const char *text;
         int64_t centiseconds;
     } cases[] = {
-        {"7.5", 750},   {"10", 1000},     {"0.004", 0},   {"0.005", 0},  // tie goes to even 0
-        {"0.015", 2},   {"0.025", 2},     {"0.0251", 3},  {"0.0149", 1},
-        {"0.006", 1},   {"1.999", 200},   {".5", 50},     {"3.", 300},
-        {"-1.5", -150}, {"2.5junk", 250}, {"99999999999999999999999", 100000000000000LL},
+        {"7.5", 750},
+        {"10", 1000},
+        {"0.004", 0},
+        {"0.005", 0},  // tie goes to even 0
+        {"0.015", 2},
+        {"0.025", 2},
+        {"0.0251", 3},
+        {"0.0149", 1},
+        {"0.006", 1},
+        {"1.999", 200},
+        {".5", 50},
+        {"3.", 300},
+        {"-1.5", -150},
+        {"2.5junk", 250},
+        {"99999999999999999999999", 100000000000000LL},
     };
     for (const Case &c : cases) {
         int64_t budget = -7;
@@ -45,19 +56,18 @@ TEST(TimeBudget, ClockIsSharedByTheMovesLeftBeforeTheControl) {
         int gamePly;
         int64_t centiseconds;
     } cases[] = {
-        {"30000", 0, 750},     // 40 moves to go
-        {"30000", 1, 769},     // move 1 is under way: 39 to go
-        {"30000", 78, 30000},  // move 39: one move left
-        {"30000", 79, 750},    // move 40 starts the next control
-        {"1000", 0, 25},
-        {"1001", 0, 25},       // the fraction is dropped
-        {"-5", 0, 0},
-        {"99999999999999999999", 0, 2500000000000LL},  // saturated, no overflow
+        {"30000", 0, 750},                      // 40 moves to go
+        {"30000", 1, 769},                      // move 1 is under way: 39 to go
+        {"30000", 78, 30000},                   // move 39: one move left
+        {"30000", 79, 750},                     // move 40 starts the next control
+        {"1000", 0, 25},      {"1001", 0, 25},  // the fraction is dropped
+        {"-5", 0, 0},         {"99999999999999999999", 0, 2500000000000LL},  // saturated, no overflow
     };
     for (const Case &c : cases) {
         int64_t left = -7;
         EXPECT_EQ(ReadCentiseconds(c.text, &left), 1) << c.text;
-        EXPECT_EQ(RepeatedControlBudget(left, c.gamePly), c.centiseconds) << c.text << " at ply " << c.gamePly;
+        EXPECT_EQ(RepeatedControlBudget(left, c.gamePly), c.centiseconds)
+            << c.text << " at ply " << c.gamePly;
     }
     int64_t left = 123;
     EXPECT_EQ(ReadCentiseconds("soon", &left), 0);
@@ -107,7 +117,8 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
         {"clock already passed", -5, 0, 0, 0, 0, 0},
         {"negative everything", -5, -100, -3, -7, -9, 0},
         {"huge clock", INT64_MAX, INT64_MAX, 0, 0, 0, (100000000000000LL - 20) / 30 + 75000000000000LL},
-        {"huge fixed time", INT64_MAX, 0, 0, 0, INT64_MAX, 100000000000000LL - 20},  // the clock saturates first
+        {"huge fixed time", INT64_MAX, 0, 0, 0, INT64_MAX,
+         100000000000000LL - 20},  // the clock saturates first
     };
     for (const BudgetCase &c : cases) {
         EXPECT_EQ(MoveBudget(c.clock, c.increment, c.movesPerPeriod, c.movesPlayed, c.fixedTime), c.budget)

@@ -28,9 +28,7 @@ std::string Text(Move m) {
 
 class Decision : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitSearchQuietly("32");
-    }
+    static void SetUpTestSuite() { InitSearchQuietly("32"); }
     void SetUp() override {
         searchPly = 0;
         Input = TestInput(300);
@@ -80,7 +78,7 @@ TEST_F(Decision, ForcedMoveIsSearchedAndNoMoveIsReported) {
     EXPECT_EQ(Text(m), "h1g2");
     EXPECT_EQ(BestDepth, 3);
 
-    for (const char *fen : {"7k/8/8/8/8/8/5q2/7K w - -",      // stalemate
+    for (const char *fen : {"7k/8/8/8/8/8/5q2/7K w - -",     // stalemate
                             "7k/8/8/8/8/8/6qr/7K w - -"}) {  // checkmate
         ASSERT_EQ(ReadFen(fen), 1);
         Move untouched = 12345;

@@ -118,7 +118,7 @@ TEST_F(MoveOrdering, HistoryCreditDependsOnBetaAndMate) {
     struct Case {
         int start, score, beta, expected;
     } cases[] = {
-        {0, 999950, 1000000, 6}, {0, 999950, 999950, 5}, {0, 100, 200, 2},
+        {0, 999950, 1000000, 6}, {0, 999950, 999950, 5},          {0, 100, 200, 2},
         {0, 200, 200, 1},        {31999, 999950, 1000000, 32000},
     };
     Move m = MakeMoveWord(Knight, 62, 45);

@@ -19,13 +19,13 @@ TEST_F(RememberedScores, RememberedScoresAnswerByDepthAndBookFlag) {
         int entryDepth, book, stored, alpha, beta, depth;
         int answered, score;
     } cases[] = {
-        {6, 0, 250, -50, 50, 5, 1, 250},   // searched deeper before: its score, whatever the window
+        {6, 0, 250, -50, 50, 5, 1, 250},  // searched deeper before: its score, whatever the window
         {5, 0, 250, 300, 400, 5, 1, 250},
-        {4, 1, 250, -50, 50, 5, 0, 0},     // searched, but not deep enough
-        {0, 1, 250, 16, 100, 5, 1, 16},    // a book position is worth at most 16
-        {0, 1, 250, -100, -16, 5, 1, -16}, // and at least -16
+        {4, 1, 250, -50, 50, 5, 0, 0},      // searched, but not deep enough
+        {0, 1, 250, 16, 100, 5, 1, 16},     // a book position is worth at most 16
+        {0, 1, 250, -100, -16, 5, 1, -16},  // and at least -16
         {0, 1, 250, 15, 100, 5, 0, 0},
-        {0, 0, 250, 16, 100, 5, 0, 0},     // only a book position counts as balanced
+        {0, 0, 250, 16, 100, 5, 0, 0},  // only a book position counts as balanced
         // A corrupt learnt score stays inside the search's range.
         {5, 0, INT32_MIN, -50, 50, 5, 1, -KING_CAPTURE_SCORE},
         {5, 0, INT32_MAX, -50, 50, 5, 1, KING_CAPTURE_SCORE},

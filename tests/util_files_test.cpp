@@ -37,7 +37,7 @@ std::set<std::string> Names(const std::string &dir) {
 }
 
 class Files : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char pattern[] = "/tmp/tarnvik_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -154,9 +154,8 @@ TEST_F(Files, AWriteReplacesOnlyRegularFiles) {
         const char *name;
         FileStatus status;
     } cases[] = {
-        {"fifo", FILE_NOT_REGULAR},      {"directory", FILE_NOT_REGULAR},
-        {"device", FILE_NOT_REGULAR},    {"loop", FILE_BAD_PATH},
-        {"missing/file", FILE_MISSING},  {"directory/", FILE_BAD_PATH},
+        {"fifo", FILE_NOT_REGULAR}, {"directory", FILE_NOT_REGULAR}, {"device", FILE_NOT_REGULAR},
+        {"loop", FILE_BAD_PATH},    {"missing/file", FILE_MISSING},  {"directory/", FILE_BAD_PATH},
     };
     const std::set<std::string> before = Names(dir);
     for (const Case &c : cases) {
@@ -203,10 +202,10 @@ TEST_F(Files, OnlyTemporariesOfTheFileAreRemoved) {
         const char *name;
         bool removed;
     } cases[] = {
-        {"learn.tmp", true},           {"learn.tmp.Ab3dE9", true},   {"learn.4321.tmp", true},
-        {"learn", false},              {"learn.bad", false},         {"learn.tmpx", false},
-        {"learn.tmp.Ab3dE", false},    {"learn.tmp.Ab3dE9z", false}, {"learn..tmp", false},
-        {"learn.12x.tmp", false},      {"other.tmp", false},         {"xlearn.tmp", false},
+        {"learn.tmp", true},        {"learn.tmp.Ab3dE9", true},   {"learn.4321.tmp", true},
+        {"learn", false},           {"learn.bad", false},         {"learn.tmpx", false},
+        {"learn.tmp.Ab3dE", false}, {"learn.tmp.Ab3dE9z", false}, {"learn..tmp", false},
+        {"learn.12x.tmp", false},   {"other.tmp", false},         {"xlearn.tmp", false},
     };
     for (const Case &c : cases) WriteText(Path(c.name), "data");
     // Only regular files go: a link or a directory at such a name stays.

@@ -62,12 +62,9 @@ TEST(TextNumbers, LeadingIntegersSaturateAndSayWhereTheyEnd) {
         size_t end;  // offset of the first byte after what was read
     };
     const Case cases[] = {
-        {"42", 1, 42, 2},
-        {" \t-17x", 1, -17, 5},
-        {"+8", 1, 8, 2},
-        {"99999999999999999999999999", 1, 1000000, 26},
-        {"-", 0, 0, 1},
-        {"x1", 0, 0, 0},
+        {"42", 1, 42, 2}, {" \t-17x", 1, -17, 5},
+        {"+8", 1, 8, 2},  {"99999999999999999999999999", 1, 1000000, 26},
+        {"-", 0, 0, 1},   {"x1", 0, 0, 0},
         {"", 0, 0, 0},
     };
     for (const Case &c : cases) {

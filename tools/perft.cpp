@@ -15,14 +15,16 @@ constexpr int MAX_PERFT_DEPTH = 20;
 constexpr int FEN_TEXT_BYTES = 1024;
 
 static int Usage() {
-    std::fprintf(stderr, "usage: perft [-a] DEPTH [FEN]\n"
-                         "  -a  also count Rook and Bishop promotions\n");
+    std::fprintf(stderr,
+                 "usage: perft [-a] DEPTH [FEN]\n"
+                 "  -a  also count Rook and Bishop promotions\n");
     return 1;
 }
 
 int main(int argc, char **argv) {
     int arg = 1, allPromotions = 0;
-    if (arg < argc && (std::strcmp(argv[arg], "-a") == 0 || std::strcmp(argv[arg], "--all-promotions") == 0)) {
+    if (arg < argc &&
+        (std::strcmp(argv[arg], "-a") == 0 || std::strcmp(argv[arg], "--all-promotions") == 0)) {
         allPromotions = 1;
         arg++;
     }
@@ -64,8 +66,7 @@ int main(int argc, char **argv) {
         total += leaves;
         std::printf("%s %llu\n", MoveToText(moves[i]), static_cast<unsigned long long>(leaves));
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double rate = seconds > 0 ? double(total) / seconds / 1e6 : 0.0;
     std::printf("%llu leaves in %.2f s: %.2f M leaves/s\n", static_cast<unsigned long long>(total), seconds,
                 rate);

@@ -21,7 +21,7 @@ namespace {
 constexpr int MAX_LINK_HOPS = 40;
 constexpr int TEMPORARY_TRIES = 100;
 constexpr int KEEP_ASIDE_NAMES = 100;
-constexpr char TEMPORARY_MARK[] = ".tmp.";   // followed by six random letters or digits
+constexpr char TEMPORARY_MARK[] = ".tmp.";  // followed by six random letters or digits
 constexpr int TEMPORARY_RANDOM = 6;
 constexpr char NAME_CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -69,8 +69,7 @@ bool ResolveTarget(const char *path, char *out, size_t size, FileStatus *status)
 // Opens the directory of the resolved target and gives the target's own name
 // in it; every later step works relative to that descriptor, so a directory
 // swapped in the meantime cannot redirect the write.
-bool OpenTargetDirectory(const char *path, int *directory, char *name, char *resolved,
-                         FileStatus *status) {
+bool OpenTargetDirectory(const char *path, int *directory, char *name, char *resolved, FileStatus *status) {
     if (!ResolveTarget(path, resolved, FILE_PATH_BYTES, status)) return false;
     size_t cut = DirectoryLength(resolved);
     const char *base = resolved + cut;
@@ -148,19 +147,19 @@ void CloseWriter(SafeWriter *writer, bool removeTemporary) {
 
 const char *FileStatusText(FileStatus status) {
     switch (status) {
-        case FILE_OK: return "ok";
-        case FILE_MISSING: return "not found";
-        case FILE_NOT_REGULAR: return "not a regular file";
-        case FILE_UNREADABLE: return "cannot be read";
-        case FILE_TOO_LARGE: return "too large";
-        case FILE_CHANGED: return "changed while it was read";
-        case FILE_NO_MEMORY: return "no memory to hold it";
-        case FILE_BAD_CONTENT: return "damaged";
-        case FILE_BAD_PATH: return "bad path or too many links";
-        case FILE_CREATE_FAILED: return "no temporary file can be made beside it";
-        case FILE_WRITE_FAILED: return "writing failed";
-        case FILE_REPLACE_FAILED: return "it cannot be replaced";
-        case FILE_NO_FREE_NAME: return "no free name to keep it under";
+    case FILE_OK: return "ok";
+    case FILE_MISSING: return "not found";
+    case FILE_NOT_REGULAR: return "not a regular file";
+    case FILE_UNREADABLE: return "cannot be read";
+    case FILE_TOO_LARGE: return "too large";
+    case FILE_CHANGED: return "changed while it was read";
+    case FILE_NO_MEMORY: return "no memory to hold it";
+    case FILE_BAD_CONTENT: return "damaged";
+    case FILE_BAD_PATH: return "bad path or too many links";
+    case FILE_CREATE_FAILED: return "no temporary file can be made beside it";
+    case FILE_WRITE_FAILED: return "writing failed";
+    case FILE_REPLACE_FAILED: return "it cannot be replaced";
+    case FILE_NO_FREE_NAME: return "no free name to keep it under";
     }
     return "unknown failure";
 }
@@ -256,8 +255,7 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
     writer->temporary[0] = '\0';
     writer->status = FILE_OK;
     char resolved[FILE_PATH_BYTES];
-    if (!OpenTargetDirectory(path, &writer->directory, writer->target, resolved, &writer->status))
-        return 0;
+    if (!OpenTargetDirectory(path, &writer->directory, writer->target, resolved, &writer->status)) return 0;
 
     // Only a regular file is ever replaced: a directory cannot be, and a FIFO
     // or a device someone linked there is not the program's to remove.
@@ -277,8 +275,8 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
         RandomLetters(letters);
         snprintf(writer->temporary, sizeof writer->temporary, "%s%s%s", writer->target, TEMPORARY_MARK,
                  letters);
-        fd = openat(writer->directory, writer->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
+        fd = openat(writer->directory, writer->temporary,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -308,8 +306,8 @@ int SafeWriteCommit(SafeWriter *writer) {
         if (writer->status == FILE_OK) writer->status = FILE_CREATE_FAILED;
         return 0;
     }
-    bool written = writer->status == FILE_OK && fflush(writer->stream) == 0 &&
-                   fsync(fileno(writer->stream)) == 0;
+    bool written =
+        writer->status == FILE_OK && fflush(writer->stream) == 0 && fsync(fileno(writer->stream)) == 0;
     written = fclose(writer->stream) == 0 && written;
     writer->stream = nullptr;
     if (!written) {

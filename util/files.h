@@ -16,11 +16,11 @@
 
 enum FileStatus {
     FILE_OK,
-    FILE_MISSING,         // no such file, a link to nowhere included
-    FILE_NOT_REGULAR,     // a directory, FIFO, device or socket
-    FILE_UNREADABLE,      // exists, but opening or reading it failed
-    FILE_TOO_LARGE,       // longer than the reader's bound
-    FILE_CHANGED,         // its length changed while it was read
+    FILE_MISSING,      // no such file, a link to nowhere included
+    FILE_NOT_REGULAR,  // a directory, FIFO, device or socket
+    FILE_UNREADABLE,   // exists, but opening or reading it failed
+    FILE_TOO_LARGE,    // longer than the reader's bound
+    FILE_CHANGED,      // its length changed while it was read
     FILE_NO_MEMORY,
     FILE_BAD_CONTENT,     // read whole, then refused by the reader of its format
     FILE_BAD_PATH,        // too long a name, or too many links
@@ -49,9 +49,9 @@ constexpr size_t FILE_NAME_BYTES = 256;   // a target's name inside its director
 constexpr size_t FILE_SUFFIX_BYTES = 16;  // room for ".tmp.XXXXXX" or ".bad.99"
 constexpr size_t FILE_PATH_BYTES = 4096;
 struct SafeWriter {
-    int directory;                      // descriptor of the target's directory
-    FILE *stream;                       // the temporary file
-    char target[FILE_NAME_BYTES];       // name of the target inside the directory
+    int directory;                                        // descriptor of the target's directory
+    FILE *stream;                                         // the temporary file
+    char target[FILE_NAME_BYTES];                         // name of the target inside the directory
     char temporary[FILE_NAME_BYTES + FILE_SUFFIX_BYTES];  // name of the temporary file there
     FileStatus status;
 };

@@ -49,10 +49,14 @@ void ReadLimits(char *rest, GoLimits *limits) {
         const char *name;
         int64_t *target;
     } fields[] = {
-        {"wtime", &limits->clock[White]},      {"btime", &limits->clock[Black]},
-        {"winc", &limits->increment[White]},   {"binc", &limits->increment[Black]},
-        {"movestogo", &limits->movesToGo},     {"movetime", &limits->moveTime},
-        {"depth", &limits->depth},             {"nodes", &limits->nodes},
+        {"wtime", &limits->clock[White]},
+        {"btime", &limits->clock[Black]},
+        {"winc", &limits->increment[White]},
+        {"binc", &limits->increment[Black]},
+        {"movestogo", &limits->movesToGo},
+        {"movetime", &limits->moveTime},
+        {"depth", &limits->depth},
+        {"nodes", &limits->nodes},
         {"mate", &ignored},
     };
     for (int i = 0; i < count; i++) {
@@ -154,8 +158,8 @@ void SendInfo(int depth, int score, int64_t, uint64_t nodes, const Move *line) {
     }
     ReportedLine[n] = 0;
     pv[used] = '\0';
-    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s", depth, scoreText, ms,
-            nodes, nps, pv);
+    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s", depth,
+            scoreText, ms, nodes, nps, pv);
 }
 
 // A legal move when the search found none to answer with; 0 when there is none.
@@ -172,7 +176,8 @@ Move PonderMove(Move best) {
     saved = Pos;
     Move reply = 0;
     char text[6];
-    if (InsertMoveInGame(best, 0) && TextToMove(MoveToText(ReportedLine[1], text), &reply) && reply != ReportedLine[1])
+    if (InsertMoveInGame(best, 0) && TextToMove(MoveToText(ReportedLine[1], text), &reply) &&
+        reply != ReportedLine[1])
         reply = 0;
     Pos = saved;
     searchPly = 0;
@@ -196,7 +201,7 @@ void Go(char *rest, uint64_t goNumber) {
     input.playStyle = PlayStyleName[Settings.playStyle];
     // Deepening starts at its second ply: "depth 1" searches that deep, not less.
     if (limits.depth > 0)
-        input.lastIteration = limits.depth < FIRST_ITERATION ? FIRST_ITERATION
+        input.lastIteration = limits.depth < FIRST_ITERATION  ? FIRST_ITERATION
                               : limits.depth < LAST_ITERATION ? int(limits.depth)
                                                               : LAST_ITERATION;
     input.nodeLimit = uint64_t(limits.nodes);
@@ -204,8 +209,10 @@ void Go(char *rest, uint64_t goNumber) {
     input.control = SearchControlFor;
 
     Move best = 0;
-    if (!ChooseMove(input, &best) || best == 0) best = FirstLegalMove();
-    else if (ReportedLine[0] == 0) UciSend("info string book move");
+    if (!ChooseMove(input, &best) || best == 0)
+        best = FirstLegalMove();
+    else if (ReportedLine[0] == 0)
+        UciSend("info string book move");
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     char text[6], reply[6];

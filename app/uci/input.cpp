@@ -27,9 +27,9 @@ struct Channel {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::pair<std::string, uint64_t>> lines;  // a line and its "go" number (0: none)
-    bool ended = false;       // standard input is at its end
-    uint64_t goIssued = 0;    // the number of the latest "go" read
-    uint64_t goFinished = 0;  // the number of the latest "go" answered
+    bool ended = false;                                  // standard input is at its end
+    uint64_t goIssued = 0;                               // the number of the latest "go" read
+    uint64_t goFinished = 0;                             // the number of the latest "go" answered
     // Every "go" up to this number is to stop / has its ponderhit.
     std::atomic<uint64_t> stopThrough{0};
     std::atomic<uint64_t> ponderHitThrough{0};
@@ -125,9 +125,8 @@ int PonderHitFor(uint64_t goNumber) { return Input->ponderHitThrough.load() >= g
 
 void WaitForRelease(uint64_t goNumber, int pondering) {
     std::unique_lock<std::mutex> hold(Input->lock);
-    Input->changed.wait(hold, [&] {
-        return StopRequested(goNumber) || (pondering && PonderHitFor(goNumber));
-    });
+    Input->changed.wait(hold,
+                        [&] { return StopRequested(goNumber) || (pondering && PonderHitFor(goNumber)); });
 }
 
 void GoFinished(uint64_t goNumber) {

@@ -59,9 +59,12 @@ int ResizeTables(int power) {
 }
 
 int ReadCheck(const char *value, int *out) {
-    if (strcasecmp(value, "true") == 0) *out = 1;
-    else if (strcasecmp(value, "false") == 0) *out = 0;
-    else return 0;
+    if (strcasecmp(value, "true") == 0)
+        *out = 1;
+    else if (strcasecmp(value, "false") == 0)
+        *out = 0;
+    else
+        return 0;
     return 1;
 }
 
@@ -89,7 +92,8 @@ void SetHash(const char *value) {
         UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use", MiBOfPower(power),
                 Settings.hashMiB);
     else if (Settings.hashMiB != mib)
-        UciSend("info string Hash: %" PRId64 " MB in use (the tables come in powers of two)", Settings.hashMiB);
+        UciSend("info string Hash: %" PRId64 " MB in use (the tables come in powers of two)",
+                Settings.hashMiB);
 }
 
 // The style names as the GUI sees them: a blank becomes a hyphen, since "min"
@@ -157,8 +161,8 @@ void SendOptions() {
     for (int style = 0; style < PLAY_STYLES; style++)
         used += snprintf(styles + used, sizeof styles - size_t(used), " var %s",
                          ShownStyleName(style, name, sizeof name));
-    UciSend("option name Play Style type combo default %s%s", ShownStyleName(Settings.playStyle, name, sizeof name),
-            styles);
+    UciSend("option name Play Style type combo default %s%s",
+            ShownStyleName(Settings.playStyle, name, sizeof name), styles);
     UciSend("option name Learn type check default %s", Settings.learn ? "true" : "false");
     UciSend("option name Clear Hash type button");
 }
@@ -176,12 +180,18 @@ void SetOption(char *rest) {
         Refuse(name, "(too long)");
         return;
     }
-    if (strcasecmp(name, "Hash") == 0) SetHash(value);
-    else if (strcasecmp(name, "OwnBook") == 0) SetCheck("OwnBook", value, &Settings.ownBook);
-    else if (strcasecmp(name, "Learn") == 0) SetCheck("Learn", value, &Settings.learn);
-    else if (strcasecmp(name, "Ponder") == 0) SetCheck("Ponder", value, &Settings.ponder);
-    else if (strcasecmp(name, "Play Style") == 0) SetPlayStyle(value);
-    else if (strcasecmp(name, "Clear Hash") == 0) ClearTrans();
+    if (strcasecmp(name, "Hash") == 0)
+        SetHash(value);
+    else if (strcasecmp(name, "OwnBook") == 0)
+        SetCheck("OwnBook", value, &Settings.ownBook);
+    else if (strcasecmp(name, "Learn") == 0)
+        SetCheck("Learn", value, &Settings.learn);
+    else if (strcasecmp(name, "Ponder") == 0)
+        SetCheck("Ponder", value, &Settings.ponder);
+    else if (strcasecmp(name, "Play Style") == 0)
+        SetPlayStyle(value);
+    else if (strcasecmp(name, "Clear Hash") == 0)
+        ClearTrans();
     else {
         char shown[ECHO_BYTES];
         UciSend("info string setoption: no option named \"%s\"", Printable(name, shown, sizeof shown));

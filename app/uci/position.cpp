@@ -35,7 +35,8 @@ int ReadUciMove(const char *word, Move *out) {
 int CollectFen(char **cursor, char *fen) {
     size_t used = 0;
     fen[0] = '\0';
-    for (char *word = NextWord(cursor); word != nullptr && strcmp(word, "moves") != 0; word = NextWord(cursor)) {
+    for (char *word = NextWord(cursor); word != nullptr && strcmp(word, "moves") != 0;
+         word = NextWord(cursor)) {
         size_t length = strlen(word);
         if (used + 1 + length + 1 > FEN_TEXT_BYTES) return 0;
         if (used) fen[used++] = ' ';
@@ -51,13 +52,16 @@ void ApplyMoves(char **cursor) {
     for (char *word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
         Move m;
         if (Pos.gamePly >= MAX_GAME_MOVES) {
-            UciSend("info string position: the game record holds %d moves; \"%s\" and the moves after it are ignored",
-                    MAX_GAME_MOVES, Printable(word, shown, sizeof shown));
+            UciSend(
+                "info string position: the game record holds %d moves; \"%s\" and the moves after it are "
+                "ignored",
+                MAX_GAME_MOVES, Printable(word, shown, sizeof shown));
             return;
         }
         if (!ReadUciMove(word, &m) || !InsertMoveInGame(m, USER_MOVE_SCORE)) {
-            UciSend("info string position: move %d \"%s\" is not legal here; the position stands after move %d",
-                    applied + 1, Printable(word, shown, sizeof shown), applied);
+            UciSend(
+                "info string position: move %d \"%s\" is not legal here; the position stands after move %d",
+                applied + 1, Printable(word, shown, sizeof shown), applied);
             return;
         }
         applied++;
@@ -77,7 +81,8 @@ void SetPosition(char *rest) {
             return;
         }
         if (!ReadFen(fen)) {
-            UciSend("info string position: FEN \"%s\" refused; position unchanged", Printable(fen, shown, sizeof shown));
+            UciSend("info string position: FEN \"%s\" refused; position unchanged",
+                    Printable(fen, shown, sizeof shown));
             return;
         }
         ApplyMoves(&cursor);

@@ -34,15 +34,15 @@ int ReadNumber(const char *word, int64_t *value);
 struct UciSettings {
     int64_t hashMiB;  // what the tables take now
     int ownBook;
-    int playStyle;    // index into PlayStyleName
-    int learn;        // write the learn file at the end
-    int ponder;       // only tells the GUI that the engine can ponder
+    int playStyle;  // index into PlayStyleName
+    int learn;      // write the learn file at the end
+    int ponder;     // only tells the GUI that the engine can ponder
 };
 extern UciSettings Settings;
 void InitSettings();
 void SendOptions();
 void SetOption(char *rest);
 
-void SetPosition(char *rest);             // position.cpp
+void SetPosition(char *rest);            // position.cpp
 void Go(char *rest, uint64_t goNumber);  // go.cpp
-void UciLoop();                           // loop.cpp
+void UciLoop();                          // loop.cpp

@@ -33,8 +33,7 @@ size_t Resynchronise(const uint8_t *buffer, size_t length, size_t from) {
         if (!IsWrittenRecordAt(buffer, length, at)) continue;
         size_t after = at + size_t(RecordSizeField(buffer + at));
         int size = 0;
-        if (after == length || RecordCheck(buffer + after, length - after, &size) == RECORD_GOOD)
-            return at;
+        if (after == length || RecordCheck(buffer + after, length - after, &size) == RECORD_GOOD) return at;
     }
     return length;
 }

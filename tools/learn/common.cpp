@@ -47,8 +47,8 @@ uint8_t *ReadLearnBytes(const char *path, size_t *length) {
 }
 
 void ReportFault(const char *path, const RecordScanResult &scan) {
-    Fail("%s: bad record %ld at byte offset %zu: %s (%ld good records before it)", path,
-         scan.count + 1, scan.offset, RecordFaultText(scan.fault), scan.count);
+    Fail("%s: bad record %ld at byte offset %zu: %s (%ld good records before it)", path, scan.count + 1,
+         scan.offset, RecordFaultText(scan.fault), scan.count);
 }
 
 uint8_t *ReadGoodLearnBytes(const char *path, size_t *length) {

@@ -37,7 +37,7 @@ struct Command {
 };
 
 const Command COMMANDS[] = {
-    {"stats", CommandStats}, {"show", CommandShow},   {"check", CommandCheck},
+    {"stats", CommandStats},   {"show", CommandShow},   {"check", CommandCheck},
     {"repair", CommandRepair}, {"merge", CommandMerge}, {"prune", CommandPrune},
 };
 

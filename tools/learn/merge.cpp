@@ -18,9 +18,7 @@ ScratchRecord Scratch;
 std::vector<BookEntry *> Index(size_t(1) << 16);
 size_t IndexUsed = 0;
 
-size_t IndexSlot(uint64_t key) {
-    return size_t((key * 0x9E3779B97F4A7C15u) >> 24) & (Index.size() - 1);
-}
+size_t IndexSlot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15u) >> 24) & (Index.size() - 1); }
 
 BookEntry *IndexFind(const BookEntry *like) {
     for (size_t i = IndexSlot(like->key); Index[i]; i = (i + 1) & (Index.size() - 1))

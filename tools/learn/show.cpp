@@ -38,7 +38,8 @@ int ParseShowOptions(int argc, char **argv, ShowOptions *o) {
             o->fen = value;
         } else if (std::strcmp(option, "--min-depth") == 0) {
             if (!ParseNumber(value, INT8_MIN, INT8_MAX, &o->minDepth))
-                return Fail("--min-depth takes a depth from %d to %d, not '%s'", INT8_MIN, INT8_MAX, value), 0;
+                return Fail("--min-depth takes a depth from %d to %d, not '%s'", INT8_MIN, INT8_MAX, value),
+                       0;
         } else if (std::strcmp(option, "--sort") == 0) {
             if (std::strcmp(value, "score") != 0 && std::strcmp(value, "depth") != 0)
                 return Fail("--sort takes score or depth, not '%s'", value), 0;
@@ -62,8 +63,8 @@ void PrintRecord(const BookEntry *e) {
     text[n] = 0;
     // Scores are kept from the side to move's view, in thousandths of a pawn.
     long white = e->side == Black ? -long(e->score) : long(e->score);
-    std::printf("%s  %s  depth %d  score %+.3f  %s\n", text, e->side == Black ? "black" : "white",
-                e->depth, double(white) / PieceValue[Pawn], e->book ? "book" : "learnt");
+    std::printf("%s  %s  depth %d  score %+.3f  %s\n", text, e->side == Black ? "black" : "white", e->depth,
+                double(white) / PieceValue[Pawn], e->book ? "book" : "learnt");
 }
 
 int Selected(const BookEntry *e, const ShowOptions &o) {
