@@ -113,6 +113,32 @@ TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
     EXPECT_LT(ms, 1000) << "one second on the clock, and the move took longer";
 }
 
+// A fixed time per move is spent, not cut to nothing: the search runs until
+// its iterations fill most of the time (stopped at 95 %, or no new iteration
+// once 1/1.2 of it is gone), and a clock sent with it may only shorten it.
+TEST_F(Uci, MoveTimeIsSpentUnlessTheClockIsShorter) {
+    struct Case {
+        const char *go;
+        int atLeastMs, belowMs;
+    } cases[] = {
+        {"go movetime 800\n", 500, 3000},
+        {"go wtime 60000 btime 400 movetime 5000\n", 0, 400},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const Case &c : cases) {
+        engine.Send("position startpos moves d2d4 d7d5 c2c4\n");
+        engine.Send(c.go);
+        auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_NE(LegalBestMove(lines, START, {"d2d4", "d7d5", "c2c4"}), "") << c.go;
+        EXPECT_GE(ms, c.atLeastMs) << c.go;
+        EXPECT_LT(ms, c.belowMs) << c.go;
+    }
+}
+
 // Analysis and pondering answer only when released, answer isready meanwhile,
 // and the move comes promptly after the release.
 TEST_F(Uci, HeldSearchesAnswerOnlyWhenReleased) {

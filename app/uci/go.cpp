@@ -91,12 +91,14 @@ int64_t Centiseconds(int64_t milliseconds) { return milliseconds / 10; }
 
 // The budget of this search in centiseconds, held or not.
 int64_t BudgetFor(const GoLimits &limits) {
+    int side = Pos.side;
     if (limits.moveTime >= 0) {
         int64_t ms = limits.moveTime > MOVE_TIME_RESERVE_MS ? limits.moveTime - MOVE_TIME_RESERVE_MS : 1;
-        int64_t fixed = Centiseconds(ms);
-        return MoveBudget(0, 0, 0, 0, fixed > 0 ? fixed : 1);
+        int64_t fixed = Centiseconds(ms) > 0 ? Centiseconds(ms) : 1;
+        // The fixed time is the budget; a clock sent with it may only shorten it.
+        int64_t clock = limits.clock[side] >= 0 ? Centiseconds(limits.clock[side]) : fixed;
+        return MoveBudget(clock, 0, 0, 0, fixed);
     }
-    int side = Pos.side;
     if (limits.clock[side] >= 0) {
         int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
         if (limits.movesToGo > 0) {
