@@ -109,18 +109,18 @@ void EngineTurn(bool afterUserMove) {
     Move m = 0;
     TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
     if (!ChooseMove(PlayInput(TimePerMove), &m) || m == 0) {
-        if (afterUserMove && SideToMoveIsMated()) printf("congratulations!\n");
-        printf("the end\n");
+        if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");
+        std::printf("the end\n");
         return;
     }
     if (!InsertMoveInGame(m, BestScore)) {
-        printf("the end\n");
+        std::printf("the end\n");
         return;
     }
     ShowPosition();
-    printf("move %s\n", MoveToText(m));
+    std::printf("move %s\n", MoveToText(m));
     if (!afterUserMove) ForceMode = 0;
-    if (CountLosingMoves(Pos.gamePly - 1) == RESIGN_COUNT) printf("computer resigns\n");
+    if (CountLosingMoves(Pos.gamePly - 1) == RESIGN_COUNT) std::printf("computer resigns\n");
 }
 
 // Each command returns 1 when it has handled the line, 0 to let the dispatch
@@ -133,16 +133,16 @@ int DoQuit(LineWords *) {
 }
 
 int DoHelp(LineWords *) {
-    for (const char *line : HelpLines) fputs(line, stdout);
-    for (const char *line : AboutLines) printf("#       %s  \n", line);
+    for (const char *line : HelpLines) std::fputs(line, stdout);
+    for (const char *line : AboutLines) std::printf("#       %s  \n", line);
     return 1;
 }
 
 int DoXboard(LineWords *) {
-    printf("feature setboard=1\n");
-    printf("feature done=1\n");
-    printf("feature sigint=0\n");
-    printf("feature sigterm=0\n");
+    std::printf("feature setboard=1\n");
+    std::printf("feature done=1\n");
+    std::printf("feature sigint=0\n");
+    std::printf("feature sigterm=0\n");
     return 1;
 }
 
@@ -161,7 +161,7 @@ int DoTime(LineWords *words) {
     int64_t clockLeft;
     if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
     TimePerMove = BudgetAtTime(&Control, clockLeft, Pos.gamePly);
-    if (const char *warning = BudgetWarning(TimePerMove)) fputs(warning, stderr);
+    if (const char *warning = BudgetWarning(TimePerMove)) std::fputs(warning, stderr);
     return 1;
 }
 
@@ -171,7 +171,7 @@ int DoLevel(LineWords *words) {
     const char *base = NextWord(words);
     const char *increment = NextWord(words);
     if (!ParseLevel(moves, base, increment, &Control)) {
-        fputs(
+        std::fputs(
             "# error: level wants <moves per period> <minutes>[:<seconds>] <increment seconds>;"
             " time control unchanged \n",
             stderr);
@@ -207,14 +207,14 @@ int DoNew(LineWords *) {
 }
 
 int DoProtover(LineWords *) {
-    printf("feature done=1\n");
+    std::printf("feature done=1\n");
     return 1;
 }
 
 int DoDeb(LineWords *words) {
     int number = LeadingInteger(NextWord(words));
     const char *fen = number >= 1 && number <= 10 ? DebugPositions[number - 1] : "";
-    if (!ReadFen(fen)) fputs("#error\n", stderr);
+    if (!ReadFen(fen)) std::fputs("#error\n", stderr);
     return 1;
 }
 
@@ -239,14 +239,14 @@ void GameFileArgument(LineWords *words, char name[TEXT_BUFFER_BYTES]) {
 int DoLoad(LineWords *words) {
     char name[TEXT_BUFFER_BYTES];
     GameFileArgument(words, name);
-    if (!LoadGame(name)) fprintf(stderr, "# error open file %s \n", name);
+    if (!LoadGame(name)) std::fprintf(stderr, "# error open file %s \n", name);
     return 1;
 }
 
 int DoSave(LineWords *words) {
     char name[TEXT_BUFFER_BYTES];
     GameFileArgument(words, name);
-    if (!SaveGame(name)) fprintf(stderr, "# error write file %s \n", name);
+    if (!SaveGame(name)) std::fprintf(stderr, "# error write file %s \n", name);
     return 1;
 }
 
@@ -260,18 +260,18 @@ int DoScore(LineWords *) {
 int DoGetmoves(LineWords *) {
     char text[8];
     for (int i = 0; i < Pos.gamePly && i < HISTORY_SLOTS; i++)
-        printf("%s ", MoveToText(Pos.moveHistory[i], text));
-    printf("\n");
+        std::printf("%s ", MoveToText(Pos.moveHistory[i], text));
+    std::printf("\n");
     return 1;
 }
 
 int DoTest(LineWords *) {
     for (int ply = 0; ply <= TEST_LAST_PLY; ply++) {
         int inControl = PlyToMoveNumber(ply) % MOVES_PER_CONTROL;
-        if (inControl == 0) printf("   ---->");
-        printf("(%d)%d ", ply, MOVES_PER_CONTROL - inControl);
+        if (inControl == 0) std::printf("   ---->");
+        std::printf("(%d)%d ", ply, MOVES_PER_CONTROL - inControl);
     }
-    printf("\n");
+    std::printf("\n");
     return 1;
 }
 
@@ -323,7 +323,7 @@ void DispatchLine(char *line) {
     for (const Command &command : Commands) {
         if (Matches(command, word) && command.run(&words)) return;
     }
-    fprintf(stderr, "# unknow: %s\n", word);
+    std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
 }  // namespace
@@ -331,5 +331,5 @@ void DispatchLine(char *line) {
 void CommandLoop() {
     char line[TEXT_BUFFER_BYTES];
     LoopEnds = false;
-    while (!LoopEnds && fgets(line, LINE_READ_CHARS + 1, stdin) != nullptr) DispatchLine(line);
+    while (!LoopEnds && std::fgets(line, LINE_READ_CHARS + 1, stdin) != nullptr) DispatchLine(line);
 }

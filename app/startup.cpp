@@ -101,18 +101,18 @@ SearchInput PlayInput(int64_t budget) {
 }
 
 void MakeConsoleUnbuffered() {
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stdin, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
 void PrintBanner(FILE *messages) {
-    fprintf(messages, "# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
-    if (SecondInstance == 2) fprintf(messages, "# warning: tarnvik(2): learn file write disable \n");
+    std::fprintf(messages, "# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
+    if (SecondInstance == 2) std::fprintf(messages, "# warning: tarnvik(2): learn file write disable \n");
 }
 
 int LoadEngine(FILE *messages) {
     if (!ReadConfig(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
-        fputs("conf.file not found\n", stderr);
+        std::fputs("conf.file not found\n", stderr);
         return 0;
     }
     return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook();
@@ -135,7 +135,7 @@ bool LearnFileIsWritten() {
 void ReportRefusedLearnFile(const char *path, FileStatus why) {
     const char *reason = FileStatusText(why);
     if (why == FILE_NOT_REGULAR || !LearnFileIsWritten()) {
-        fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
+        std::fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
         // The writer never replaces a file that is not regular; any other
         // refused file left here must outlive a later write this run may make.
         if (why != FILE_NOT_REGULAR) KeepRefusedLearnFile = 1;
@@ -144,12 +144,13 @@ void ReportRefusedLearnFile(const char *path, FileStatus why) {
     char kept[FILE_PATH_BYTES];
     FileStatus keeping = FILE_OK;
     if (KeepFileAside(path, kept, sizeof kept, &keeping)) {
-        fprintf(stderr, "# learn file %s refused: %s; kept as %s\n", path, reason, kept);
+        std::fprintf(stderr, "# learn file %s refused: %s; kept as %s\n", path, reason, kept);
         return;
     }
     KeepRefusedLearnFile = 1;
-    fprintf(stderr, "# learn file %s refused: %s; it cannot be kept aside (%s), so it will not be written\n",
-            path, reason, FileStatusText(keeping));
+    std::fprintf(stderr,
+                 "# learn file %s refused: %s; it cannot be kept aside (%s), so it will not be written\n",
+                 path, reason, FileStatusText(keeping));
 }
 
 // A save killed part-way leaves its temporary file behind, as large as the
@@ -170,7 +171,7 @@ int LoadLearnedOrBook() {
     if (LearnLoad(learnPath, &learn)) return 1;
     BookClear();
     if (learn != FILE_MISSING) ReportRefusedLearnFile(learnPath, learn);
-    fputs("# learn file notfound, load book-file \n", stderr);
+    std::fputs("# learn file notfound, load book-file \n", stderr);
 
     // The learn file written at the end takes the book's place for good, so a
     // book that gives no positions is reported before that happens.
@@ -178,20 +179,21 @@ int LoadLearnedOrBook() {
     FileStatus book = FILE_OK;
     if (BookLoad(bookPath, &book)) {
         if (book != FILE_OK)
-            fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,
-                    FileStatusText(book));
+            std::fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,
+                         FileStatusText(book));
         else if (BookCount() == 0)
-            fprintf(stderr, "# book file %s holds no usable line; no book positions\n", bookPath);
+            std::fprintf(stderr, "# book file %s holds no usable line; no book positions\n", bookPath);
         return 1;
     }
-    if (book != FILE_MISSING) fprintf(stderr, "# book file %s refused: %s\n", bookPath, FileStatusText(book));
-    fputs("book file notfound  \n", stderr);
+    if (book != FILE_MISSING)
+        std::fprintf(stderr, "# book file %s refused: %s\n", bookPath, FileStatusText(book));
+    std::fputs("book file notfound  \n", stderr);
     return 0;
 }
 
 void PrintPrompts() {
-    printf("# <help> - help \n");
-    printf("# move: ? \n");
+    std::printf("# <help> - help \n");
+    std::printf("# move: ? \n");
 }
 
 void WriteLearned() {
@@ -202,8 +204,8 @@ void WriteLearned() {
     const char *path = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
     FileStatus status = FILE_OK;
     if (LearnSave(path, &status)) return;
-    fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));
-    fputs("error write learn file\n", stderr);
+    std::fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));
+    std::fputs("error write learn file\n", stderr);
 }
 
 void EndRun() {

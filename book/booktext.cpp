@@ -22,7 +22,7 @@ void BookTokenizerReset(BookTokenizer *tokenizer) { tokenizer->cursor = tokenize
 char *NextBookToken(BookTokenizer *tokenizer) { return CutWord(&tokenizer->cursor, tokenizer->separators); }
 
 int ReadBookLine(char *line, FILE *file) {
-    while (fgets(line, BOOK_LINE_BYTES, file)) {
+    while (std::fgets(line, BOOK_LINE_BYTES, file)) {
         const char *c = line;
         while (*c == ' ') c++;
         if (*c != '#' && *c != '\n' && *c != '\0') return 1;
@@ -30,9 +30,11 @@ int ReadBookLine(char *line, FILE *file) {
     return 0;
 }
 
+namespace {
+
 // Enters the current position as a book position unless it is known already;
 // the first line that reaches a position creates its entry.
-static void EnterBookPosition() {
+void EnterBookPosition() {
     if (BookFind()) return;
     BookEntry *entry = BookNewEntry();
     if (!entry) return;
@@ -44,9 +46,11 @@ static void EnterBookPosition() {
 }
 
 // Kept out of the stack: two position images and the longest line.
-static Position SavedGame;
-static Position LineStart;
-static char BookLine[BOOK_LINE_BYTES];
+Position SavedGame;
+Position LineStart;
+char BookLine[BOOK_LINE_BYTES];
+
+}  // namespace
 
 int BookLoad(const char *path, FileStatus *status) {
     FileStatus opened = FILE_OK;
@@ -75,13 +79,13 @@ int BookLoad(const char *path, FileStatus *status) {
             // InsertMoveInGame refuses only a full record; both refusals abandon
             // the rest of the line, keeping what its earlier moves entered.
             if (!TextToMove(token, &move) || !InsertMoveInGame(move, 0)) {
-                printf("#error: line %d, lexem %s\n", lineCount, token);
+                std::printf("#error: line %d, lexem %s\n", lineCount, token);
                 break;
             }
             EnterBookPosition();
         }
     }
-    fclose(file);
+    std::fclose(file);
 
     Pos = SavedGame;
     searchPly = savedSearchPly;

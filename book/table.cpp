@@ -11,7 +11,11 @@ BookEntry *BookTable[BOOK_BUCKETS];
 
 static_assert(BOOK_BUCKETS == 0x10000, "the bucket is the low 16 bits of the key");
 
-static inline int BucketOf(uint64_t key) { return int(key & 0xFFFF); }
+namespace {
+
+inline int BucketOf(uint64_t key) { return int(key & 0xFFFF); }
+
+}  // namespace
 
 // Entries are carved from large zeroed blocks that stay linked from BookBlocks
 // until the process ends: one allocation per block instead of one per position,
@@ -64,7 +68,9 @@ int BookCount() {
 // First entry of the current position's bucket with equal key, side and text;
 // with `bookOnly` set, entries learnt by searching alone are passed over. The
 // position text is built only once a key and side match, which is rare.
-static BookEntry *FindCurrent(int bookOnly) {
+namespace {
+
+BookEntry *FindCurrent(int bookOnly) {
     char text[FEN_BUFFER_BYTES];
     int haveText = 0;
     for (BookEntry *e = BookTable[BucketOf(Pos.key)]; e; e = e->next) {
@@ -78,6 +84,8 @@ static BookEntry *FindCurrent(int bookOnly) {
     }
     return nullptr;
 }
+
+}  // namespace
 
 BookEntry *BookFind() { return FindCurrent(0); }
 

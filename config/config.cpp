@@ -76,15 +76,15 @@ int ReadConfig(const char *path) {
         // The caller's "not found" stays the only word for a missing file; a
         // file that is there but refused (a FIFO, a device, a directory) says why.
         if (status != FILE_MISSING)
-            fprintf(stderr, "# conf.file %s refused: %s\n", path, FileStatusText(status));
+            std::fprintf(stderr, "# conf.file %s refused: %s\n", path, FileStatusText(status));
         return 0;
     }
     char line[CONFIG_LINE_BYTES];
-    while (fgets(line, CONFIG_READ_CHARS + 1, file) != nullptr) {
+    while (std::fgets(line, CONFIG_READ_CHARS + 1, file) != nullptr) {
         DropCarriageReturn(line);
         AddConfigLine(line);
     }
-    fclose(file);
+    std::fclose(file);
     return 1;
 }
 

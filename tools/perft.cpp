@@ -14,12 +14,16 @@
 constexpr int MAX_PERFT_DEPTH = 20;
 constexpr int FEN_TEXT_BYTES = 1024;
 
-static int Usage() {
+namespace {
+
+int Usage() {
     std::fprintf(stderr,
                  "usage: perft [-a] DEPTH [FEN]\n"
                  "  -a  also count Rook and Bishop promotions\n");
     return 1;
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
     int arg = 1, allPromotions = 0;

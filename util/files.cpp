@@ -136,7 +136,7 @@ bool IsTemporaryOf(const char *entry, const char *name) {
 }
 
 void CloseWriter(SafeWriter *writer, bool removeTemporary) {
-    if (writer->stream != nullptr) fclose(writer->stream);
+    if (writer->stream != nullptr) std::fclose(writer->stream);
     writer->stream = nullptr;
     if (removeTemporary) unlinkat(writer->directory, writer->temporary, 0);
     if (writer->directory >= 0) close(writer->directory);
@@ -273,8 +273,8 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
     for (int attempt = 0; fd < 0 && attempt < TEMPORARY_TRIES; attempt++) {
         char letters[TEMPORARY_RANDOM + 1];
         RandomLetters(letters);
-        snprintf(writer->temporary, sizeof writer->temporary, "%s%s%s", writer->target, TEMPORARY_MARK,
-                 letters);
+        std::snprintf(writer->temporary, sizeof writer->temporary, "%s%s%s", writer->target, TEMPORARY_MARK,
+                      letters);
         fd = openat(writer->directory, writer->temporary,
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
@@ -298,7 +298,7 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
 
 void SafeWriteBytes(SafeWriter *writer, const void *bytes, size_t count) {
     if (writer->status != FILE_OK || writer->stream == nullptr) return;
-    if (fwrite(bytes, 1, count, writer->stream) != count) writer->status = FILE_WRITE_FAILED;
+    if (std::fwrite(bytes, 1, count, writer->stream) != count) writer->status = FILE_WRITE_FAILED;
 }
 
 int SafeWriteCommit(SafeWriter *writer) {
@@ -307,8 +307,8 @@ int SafeWriteCommit(SafeWriter *writer) {
         return 0;
     }
     bool written =
-        writer->status == FILE_OK && fflush(writer->stream) == 0 && fsync(fileno(writer->stream)) == 0;
-    written = fclose(writer->stream) == 0 && written;
+        writer->status == FILE_OK && std::fflush(writer->stream) == 0 && fsync(fileno(writer->stream)) == 0;
+    written = std::fclose(writer->stream) == 0 && written;
     writer->stream = nullptr;
     if (!written) {
         if (writer->status == FILE_OK) writer->status = FILE_WRITE_FAILED;
@@ -347,9 +347,9 @@ int KeepFileAside(const char *path, char *kept, size_t size, FileStatus *status)
     char aside[FILE_NAME_BYTES + FILE_SUFFIX_BYTES];
     for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
         if (n == 0)
-            snprintf(aside, sizeof aside, "%s.bad", name);
+            std::snprintf(aside, sizeof aside, "%s.bad", name);
         else
-            snprintf(aside, sizeof aside, "%s.bad.%d", name, n);
+            std::snprintf(aside, sizeof aside, "%s.bad.%d", name, n);
         // Never over an earlier refused file: each one may be the only copy of
         // what was learnt.
         int moved = renameat2(directory, name, directory, aside, RENAME_NOREPLACE);

@@ -136,9 +136,9 @@ void ScoreText(int score, char *out, size_t size) {
         // Mate scores count plies from the root: MATE_SCORE - plies.
         int plies = MATE_SCORE - (score > 0 ? score : -score);
         int moves = plies > 1 ? (plies + 1) / 2 : 1;
-        snprintf(out, size, "mate %d", score > 0 ? moves : -moves);
+        std::snprintf(out, size, "mate %d", score > 0 ? moves : -moves);
     } else {
-        snprintf(out, size, "cp %d", score / 10);
+        std::snprintf(out, size, "cp %d", score / 10);
     }
 }
 
@@ -156,7 +156,7 @@ void SendInfo(int depth, int score, int64_t, uint64_t nodes, const Move *line) {
         ReportedLine[n] = line[n];
         char text[6];
         MoveToText(line[n], text);
-        used += size_t(snprintf(pv + used, sizeof pv - used, "%s%s", n ? " " : "", text));
+        used += size_t(std::snprintf(pv + used, sizeof pv - used, "%s%s", n ? " " : "", text));
     }
     ReportedLine[n] = 0;
     pv[used] = '\0';

@@ -51,7 +51,7 @@ int ResizeTables(int power) {
     int before = PowerInForce();
     for (int p = power; p >= SMALLEST_POWER;) {
         char text[16];
-        snprintf(text, sizeof text, "%d", 2 * p);
+        std::snprintf(text, sizeof text, "%d", 2 * p);
         if (HashInit(text, stderr)) return p;
         p = p > before ? before : p - 1;
     }
@@ -84,7 +84,7 @@ void SetHash(const char *value) {
     int made = ResizeTables(power);
     if (made == 0) {
         // Without tables no search can run: nothing sensible is left to do.
-        fputs("# error: no memory for the hash tables \n", stderr);
+        std::fputs("# error: no memory for the hash tables \n", stderr);
         std::exit(1);
     }
     Settings.hashMiB = MiBOfPower(made);
@@ -99,7 +99,7 @@ void SetHash(const char *value) {
 // The style names as the GUI sees them: a blank becomes a hyphen, since "min"
 // and "max" are words of the option syntax and a GUI would cut "min max" there.
 const char *ShownStyleName(int style, char *out, size_t size) {
-    snprintf(out, size, "%s", PlayStyleName[style]);
+    std::snprintf(out, size, "%s", PlayStyleName[style]);
     for (char *p = out; *p != '\0'; p++)
         if (*p == ' ') *p = '-';
     return out;
@@ -159,8 +159,8 @@ void SendOptions() {
     char styles[256], name[STYLE_NAME_BYTES];
     int used = 0;
     for (int style = 0; style < PLAY_STYLES; style++)
-        used += snprintf(styles + used, sizeof styles - size_t(used), " var %s",
-                         ShownStyleName(style, name, sizeof name));
+        used += std::snprintf(styles + used, sizeof styles - size_t(used), " var %s",
+                              ShownStyleName(style, name, sizeof name));
     UciSend("option name Play Style type combo default %s%s",
             ShownStyleName(Settings.playStyle, name, sizeof name), styles);
     UciSend("option name Learn type check default %s", Settings.learn ? "true" : "false");

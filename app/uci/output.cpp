@@ -20,12 +20,12 @@ void UciSend(const char *format, ...) {
     char line[OUTPUT_LINE_BYTES];
     va_list arguments;
     va_start(arguments, format);
-    int n = vsnprintf(line, sizeof line - 1, format, arguments);
+    int n = std::vsnprintf(line, sizeof line - 1, format, arguments);
     va_end(arguments);
     if (n < 0) return;
     if (n > OUTPUT_LINE_BYTES - 2) n = OUTPUT_LINE_BYTES - 2;
     line[n++] = '\n';
     std::lock_guard<std::mutex> hold(*OutputLock);
-    fwrite(line, 1, size_t(n), stdout);
-    fflush(stdout);
+    std::fwrite(line, 1, size_t(n), stdout);
+    std::fflush(stdout);
 }
