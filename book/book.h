@@ -55,7 +55,7 @@ int LearnLoad(const char *path, FileStatus *status = nullptr);
 int LearnSave(const char *path, FileStatus *status = nullptr);
 // The learn file's bytes, read as LearnLoad reads them, in a buffer the caller
 // frees; null when the file cannot be read whole.
-uint8_t *LearnReadFile(const char *path, size_t *length);
+uint8_t *LearnReadFile(const char *path, size_t *length, FileStatus *status = nullptr);
 
 // Allocation and entry helpers shared by the book text reader and the learn
 // file: book/table.cpp.

@@ -42,11 +42,15 @@ int LearnLoad(const char *path, FileStatus *status) {
     return ok;
 }
 
-uint8_t *LearnReadFile(const char *path, size_t *length) {
-    return ReadWholeFile(path, LEARN_FILE_MAX_BYTES, length, nullptr);
+uint8_t *LearnReadFile(const char *path, size_t *length, FileStatus *status) {
+    return ReadWholeFile(path, LEARN_FILE_MAX_BYTES, length, status);
 }
 
-static uint8_t RecordBuffer[BOOK_RECORD_MAX];
+namespace {
+
+uint8_t RecordBuffer[BOOK_RECORD_MAX];
+
+}  // namespace
 
 // The crash-safe writer puts the records in a fresh temporary file beside the
 // learn file and renames it over the old one only when every byte reached the

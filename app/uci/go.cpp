@@ -164,13 +164,6 @@ void SendInfo(int depth, int score, int64_t, uint64_t nodes, const Move *line) {
             scoreText, ms, nodes, nps, pv);
 }
 
-// A legal move when the search found none to answer with; 0 when there is none.
-Move FirstLegalMove() {
-    searchPly = 0;
-    if (!GenerateLegalMoves() || MoveStack.first[1] == MoveStack.first[0]) return 0;
-    return MoveStack.moves[MoveStack.first[0]];
-}
-
 // The reply the search expects to the move, when it is legal after it; else 0.
 Move PonderMove(Move best) {
     if (ReportedLine[0] != best || ReportedLine[1] == 0) return 0;
@@ -210,11 +203,11 @@ void Go(char *rest, uint64_t goNumber) {
     input.report = SendInfo;
     input.control = SearchControlFor;
 
+    // The decision answers with a legal move whenever there is one, even when
+    // stopped before any score; 0 only when the side to move has none.
     Move best = 0;
-    if (!ChooseMove(input, &best) || best == 0)
-        best = FirstLegalMove();
-    else if (ReportedLine[0] == 0)
-        UciSend("info string book move");
+    if (!ChooseMove(input, &best)) best = 0;
+    if (best != 0 && ReportedLine[0] == 0) UciSend("info string book move");
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     char text[6], reply[6];

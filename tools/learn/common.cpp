@@ -1,15 +1,13 @@
 // What the commands of tarnvik-learn share: messages, numbers from the command
 // line, reading learn files and writing the table back.
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tools/learn/learntool.h"
+#include "util/text.h"
 
 int Fail(const char *format, ...) {
     va_list args;
@@ -22,27 +20,20 @@ int Fail(const char *format, ...) {
 }
 
 int ParseNumber(const char *text, long low, long high, long *value) {
-    if (!text || !*text) return 0;
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno || *end || v < low || v > high) return 0;
-    *value = v;
+    // Saturating above high keeps every too-large number out of range.
+    int64_t v = 0;
+    const char *end = nullptr;
+    if (!ReadInteger(text, NO_BLANKS, int64_t(high) + 1, &v, &end) || *end != '\0') return 0;
+    if (v < low || v > high) return 0;
+    *value = long(v);
     return 1;
 }
 
-int RefuseSpecialFile(const char *path) {
-    struct stat status;
-    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
-        return Fail("cannot read %s: not a regular file", path);
-    return 0;
-}
-
 uint8_t *ReadLearnBytes(const char *path, size_t *length) {
-    if (RefuseSpecialFile(path)) return nullptr;
-    errno = 0;
-    uint8_t *buffer = LearnReadFile(path, length);
-    if (!buffer) Fail("cannot read %s: %s", path, errno ? std::strerror(errno) : "read failed");
+    // The engine's reader refuses a FIFO or device without waiting on it.
+    FileStatus status = FILE_OK;
+    uint8_t *buffer = LearnReadFile(path, length, &status);
+    if (!buffer) Fail("cannot read %s: %s", path, FileStatusText(status));
     return buffer;
 }
 

@@ -25,10 +25,6 @@ int Fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Parses a whole decimal number within [low, high]; 1 on success.
 int ParseNumber(const char *text, long low, long high, long *value);
 
-// Says so and returns 1 when the path names something other than a regular
-// file. Asked before opening, so that a FIFO cannot keep the tool waiting for
-// a writer; the reader itself still checks the file it opened.
-int RefuseSpecialFile(const char *path);
 // The bytes of a learn file, or null after saying why it cannot be read.
 uint8_t *ReadLearnBytes(const char *path, size_t *length);
 // The bytes of a learn file that the engine would load, or null after saying

@@ -59,14 +59,13 @@ int ExplainRefusal(const char *path) {
 int CommandStats(int argc, char **argv) {
     if (argc != 1) return Fail("stats takes one FILE (try --help)");
     const char *path = argv[0];
-    struct stat status;
-    if (stat(path, &status) != 0) return Fail("cannot read %s: %s", path, std::strerror(errno));
-    if (RefuseSpecialFile(path)) return 1;
-
     double start = Seconds();
     int loaded = LearnLoad(path);
     double seconds = Seconds() - start;
+    // A file that cannot be read at all is named by the explanation too.
     if (!loaded) return ExplainRefusal(path);
+    struct stat status;
+    if (stat(path, &status) != 0) return Fail("cannot read %s: %s", path, std::strerror(errno));
 
     LearnCounts counts = CountTable();
     std::printf("file            %s\n", path);
