@@ -15,6 +15,7 @@
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
+#include "search/state.h"
 
 namespace {
 
@@ -207,7 +208,11 @@ void Go(char *rest, uint64_t goNumber) {
     // stopped before any score; 0 only when the side to move has none.
     Move best = 0;
     if (!ChooseMove(input, &best)) best = 0;
-    if (best != 0 && ReportedLine[0] == 0) UciSend("info string book move");
+    // A move without a report came from the book, or, when an iteration had
+    // begun, is the first legal move played because the clock ran out first.
+    if (best != 0 && ReportedLine[0] == 0)
+        UciSend(IterationDepth == 0 ? "info string book move"
+                                    : "info string no time to search: the first legal move");
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     char text[6], reply[6];
