@@ -2,16 +2,12 @@
 // (exact image, round trip, refusal of short, mistagged and corrupt files,
 // and a failed save that must leave the previous file intact).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,20 +15,9 @@
 #include "app/game.h"
 #include "app/gamefile.h"
 #include "board/board.h"
+#include "tests/file_support.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string &path, const Bytes &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 bool SamePosition(const Position &a, const Position &b) { return memcmp(&a, &b, sizeof(Position)) == 0; }
 
@@ -141,7 +126,7 @@ TEST_F(GameRecord, TheFourHundredthMoveIsTheLast) {
 TEST_F(GameRecord, SavedFileIsTheExactLittleEndianImage) {
     Play({"e2e4", "c7c5", "g1f3"});
     ASSERT_TRUE(SaveGame(Path("game.dat").c_str()));
-    Bytes file = ReadFile(Path("game.dat"));
+    Bytes file = ReadBytes(Path("game.dat"));
     ASSERT_EQ(file.size(), GAME_FILE_BYTES);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), (Bytes{0x0B, 0x00, 0x00, 0x00}));
     EXPECT_EQ(Pos.formatTag, GAME_FILE_TAG);
@@ -173,9 +158,9 @@ TEST_F(GameRecord, LoadRestoresTheGameWithItsRedoMoves) {
     EXPECT_EQ(Pos.scoreHistory[4], 321);
 
     // Bytes after the image are ignored.
-    Bytes longer = ReadFile(Path("game.dat"));
+    Bytes longer = ReadBytes(Path("game.dat"));
     longer.push_back(0x55);
-    WriteFile(Path("longer.dat"), longer);
+    WriteBytes(Path("longer.dat"), longer);
     EXPECT_TRUE(LoadGame(Path("longer.dat").c_str()));
     EXPECT_STREQ(GameFileName, Path("longer.dat").c_str());
 }
@@ -189,7 +174,7 @@ TEST_F(GameRecord, LoadRefusesCorruptImagesAndKeepsTheGame) {
     Play({"e2e4", "d4e3", "e1c1", "e8g8", "b7a8q"});
     UndoGameMove();
     ASSERT_TRUE(SaveGame(Path("good.dat").c_str()));
-    const Bytes good = ReadFile(Path("good.dat"));
+    const Bytes good = ReadBytes(Path("good.dat"));
 
     auto setI32 = [](Bytes &b, size_t offset, uint32_t v) {
         for (int i = 0; i < 4; i++) b[offset + i] = uint8_t(v >> (8 * i));
@@ -221,7 +206,7 @@ TEST_F(GameRecord, LoadRefusesCorruptImagesAndKeepsTheGame) {
     for (const Case &c : cases) {
         Bytes bad = good;
         c.corrupt(bad);
-        WriteFile(Path("bad.dat"), bad);
+        WriteBytes(Path("bad.dat"), bad);
         EXPECT_EQ(LoadGame(Path("bad.dat").c_str()), 0) << c.what;
         EXPECT_TRUE(SamePosition(Pos, before)) << c.what;
         EXPECT_STREQ(GameFileName, "default.dat") << c.what;
@@ -235,30 +220,22 @@ TEST_F(GameRecord, LoadRefusesCorruptImagesAndKeepsTheGame) {
     // The uncorrupted file loads, scores are not checked.
     Bytes rescored = good;
     setI32(rescored, 15176, 0x80000000u);
-    WriteFile(Path("rescored.dat"), rescored);
+    WriteBytes(Path("rescored.dat"), rescored);
     EXPECT_EQ(LoadGame(Path("rescored.dat").c_str()), 1);
 }
 
 TEST_F(GameRecord, AFailedSaveKeepsThePreviousFile) {
     Play({"e2e4"});
     ASSERT_TRUE(SaveGame(Path("game.dat").c_str()));
-    const Bytes previous = ReadFile(Path("game.dat"));
+    const Bytes previous = ReadBytes(Path("game.dat"));
     Play({"e7e5"});
     JoinText(GameFileName, sizeof GameFileName, "default.dat");
     Pos.formatTag = 0;
 
-    // The file size limit makes the write stop part-way, as a full disk would.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int saved = SaveGame(Path("game.dat").c_str());
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    int saved = WithFileSizeLimit(4096, [&] { return SaveGame(Path("game.dat").c_str()); });
 
     EXPECT_EQ(saved, 0);
-    EXPECT_EQ(ReadFile(Path("game.dat")), previous);
+    EXPECT_EQ(ReadBytes(Path("game.dat")), previous);
     EXPECT_EQ(system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0);  // no temporary left
     EXPECT_STREQ(GameFileName, "default.dat");
     EXPECT_EQ(Pos.formatTag, 0);

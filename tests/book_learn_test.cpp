@@ -3,11 +3,9 @@
 // the previous file, and the engine's fallback to the book at start-up.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,16 +248,8 @@ TEST_F(LearnFile, FailedSaveKeepsThePreviousFile) {
     BookRecordResult(1, 1);  // the table now differs from the file
     BookInsert(TextEntry(77, "more"));
 
-    // The file size limit makes the write stop part-way, as a full disk would.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     FileStatus full = FILE_OK;
-    int saved = LearnSave(path.c_str(), &full);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    int saved = WithFileSizeLimit(64, [&] { return LearnSave(path.c_str(), &full); });
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(full, FILE_WRITE_FAILED);
     EXPECT_EQ(ReadBytes(path), previous);
