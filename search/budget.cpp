@@ -64,9 +64,6 @@ int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly) {
 
 namespace {
 
-// Kept back from every budget for the interface's lag in starting the engine's
-// clock and stopping it when the move arrives.
-constexpr int64_t LAG_RESERVE = 20;
 // What one move costs the clock beyond its thinking: reading the position,
 // the last stretch of nodes before the clock is read, printing the move.
 constexpr int64_t MOVE_OVERHEAD = 5;
@@ -93,14 +90,14 @@ int64_t Percent(int64_t x, int64_t percent) { return x / 100 * percent + x % 100
 // moves still to come before the clock is refilled cannot pay from their own
 // increment; the search stops at 95 % of it, so it cannot pass the clock.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
-                   int64_t fixedTime) {
+                   int64_t fixedTime, int64_t lagReserve) {
     clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
     increment = Clamp(increment, 0, MAX_CENTISECONDS);
     if (movesPlayed < 0) movesPlayed = 0;
     if (fixedTime > 0) {
         // The time the user set, unless the clock itself is shorter.
         if (clockLeft >= fixedTime) return fixedTime;
-        return clockLeft > LAG_RESERVE ? clockLeft - LAG_RESERVE : 0;
+        return clockLeft > lagReserve ? clockLeft - lagReserve : 0;
     }
     int64_t share;       // the moves the free clock is divided among
     int64_t movesAhead;  // moves after this one that are paid from the same clock
@@ -113,7 +110,7 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
         if (movesAhead < MIN_MOVES_AHEAD) movesAhead = MIN_MOVES_AHEAD;
     }
     int64_t unpaidOverhead = increment >= MOVE_OVERHEAD ? 0 : MOVE_OVERHEAD - increment;
-    int64_t freeClock = clockLeft - LAG_RESERVE - movesAhead * unpaidOverhead;
+    int64_t freeClock = clockLeft - lagReserve - movesAhead * unpaidOverhead;
     if (freeClock <= 0) return 0;
     int64_t budget = freeClock / share + Percent(increment, INCREMENT_PERCENT);
     return budget < freeClock ? budget : freeClock;

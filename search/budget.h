@@ -25,5 +25,8 @@ int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);
 // the moves the engine has made in the game so far, and fixedTime a fixed time
 // per move (0: none). All times in centiseconds. Never negative, and never so
 // much that the search, which stops at 95 % of it, could pass the clock.
+// lagReserve is what is kept back for the interface's lag in starting the
+// engine's clock and stopping it when the move arrives.
+constexpr int64_t LAG_RESERVE = 20;
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
-                   int64_t fixedTime);
+                   int64_t fixedTime, int64_t lagReserve = LAG_RESERVE);

@@ -140,7 +140,8 @@ int ChooseMove(const SearchInput &input, Move *out) {
         if (d > STOP_TEST_DEPTH) {
             if (s > MATE_BOUND) break;
             if (s < -MATE_BOUND && d > LOSING_MATE_DEPTH) break;
-            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(input.budget)) break;
+            // The budget as it stands now: a caller may set it while it holds the search.
+            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(DecisionInput.budget)) break;
         }
     }
 
@@ -154,6 +155,11 @@ int ChooseMove(const SearchInput &input, Move *out) {
         return 1;
     }
     *out = BestMove;
-    BookRecordResult(BestScore, BestDepth);
+    if (!input.deferLearning) BookRecordResult(BestScore, BestDepth);
     return 1;
+}
+
+void LearnDecision() {
+    // Only a search sets a depth: a book move or a move before any score has none.
+    if (BestDepth > 0) BookRecordResult(BestScore, BestDepth);
 }

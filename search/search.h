@@ -44,6 +44,7 @@ struct SearchInput {
     SearchReport report;    // where report lines go; null: the console line
     SearchControl control;  // asked with every clock reading; null: the budget alone decides
     uint64_t nodeLimit;     // stop once about this many nodes are searched; 0: no limit
+    int deferLearning;      // 1: the result is learnt only when the caller calls LearnDecision
 };
 
 // search/trans.cpp: the "hash size" setting's text; prints its progress lines
@@ -52,3 +53,6 @@ int HashInit(const char *hashSizeText, std::FILE *messages = stdout);
 // search/decision.cpp: 1 with a move, 0 when there is none. The result stays in BestMove, BestScore
 // and NodeCount (search/state.h) for the caller to read.
 int ChooseMove(const SearchInput &input, Move *out);
+// Records the last decision's searched result in the learn table, when it had
+// one; for a decision that deferred it (a ponder search whose predicted move came).
+void LearnDecision();

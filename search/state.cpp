@@ -9,7 +9,7 @@
 #include "search/clock.h"
 #include "search/trans.h"
 
-SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0};
+SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 0};
 
 int64_t ClockStart = 0;
 int64_t ClockNow = 0;

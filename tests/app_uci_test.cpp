@@ -199,7 +199,7 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         {"setoption name Nothing value 1", "no option named \"Nothing\""},
         {"setoption", "expected \"setoption name"},
         {"go wtime depth 2", "wtime needs a number"},
-        {"go depth -3 nodes 5000", "depth -3 refused"},
+        {"go depth -3 nodes 5000", "depth -3 is taken as depth 1"},
         {std::string("\x01\xff\x80 ab\0cd", 9), ""},
         {std::string(300 * 1024, 'x'), "longer than"},
         {"frobnicate 1 2 3", ""},

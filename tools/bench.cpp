@@ -96,7 +96,7 @@ int main(int argc, char **argv) {
             continue;
         }
         const SearchInput input = {
-            BENCH_TIME_PER_MOVE, 0, BENCH_PLAY_STYLE, 1, BENCH_SEED, depth, nullptr, nullptr, 0};
+            BENCH_TIME_PER_MOVE, 0, BENCH_PLAY_STYLE, 1, BENCH_SEED, depth, nullptr, nullptr, 0, 0};
         Move move = 0;
         auto start = std::chrono::steady_clock::now();
         int found = ChooseMove(input, &move);

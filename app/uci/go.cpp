@@ -1,8 +1,8 @@
 // "go": the limits of one search, the search with its "info" lines, and the
 // one "bestmove" every "go" gets. The budget from the GUI's clock comes from
-// the same rule as the xboard "level" control; "movetime" is a fixed budget;
-// "depth" and "nodes" limit the search; "infinite" and "ponder" hold the
-// budget until "stop" or "ponderhit".
+// the same rule as the xboard "level" control, less the Move Overhead;
+// "movetime" is a fixed budget; "depth", "nodes" and "mate" limit the search;
+// "infinite" and "ponder" hold the budget until "stop" or "ponderhit".
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "search/budget.h"
 #include "search/search.h"
 #include "search/state.h"
+#include "search/trans.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ struct GoLimits {
     int64_t increment[2] = {0, 0};
     int64_t movesToGo = 0;
     int64_t moveTime = -1;
-    int64_t depth = 0;
-    int64_t nodes = 0;
+    int64_t depth = -1;  // -1: not given
+    int64_t nodes = -1;
+    int64_t mate = -1;
     bool infinite = false;
     bool ponder = false;
 };
@@ -45,7 +47,6 @@ void ReadLimits(char *rest, GoLimits *limits) {
     char *cursor = rest;
     for (char *word = NextWord(&cursor); word != nullptr && count < MAX_GO_WORDS; word = NextWord(&cursor))
         words[count++] = word;
-    int64_t ignored = 0;
     const struct {
         const char *name;
         int64_t *target;
@@ -58,14 +59,14 @@ void ReadLimits(char *rest, GoLimits *limits) {
         {"movetime", &limits->moveTime},
         {"depth", &limits->depth},
         {"nodes", &limits->nodes},
-        {"mate", &ignored},
+        {"mate", &limits->mate},
     };
     for (int i = 0; i < count; i++) {
         const char *word = words[i];
         if (strcmp(word, "infinite") == 0) limits->infinite = true;
         if (strcmp(word, "ponder") == 0) limits->ponder = true;
-        if (strcmp(word, "searchmoves") == 0 || strcmp(word, "mate") == 0)
-            UciSend("info string go: %s is not supported; ignored", word);
+        if (strcmp(word, "searchmoves") == 0)
+            UciSend("info string go: searchmoves is not supported; ignored");
         for (const auto &field : fields) {
             if (strcmp(word, field.name) != 0) continue;
             int64_t value = 0;
@@ -76,11 +77,18 @@ void ReadLimits(char *rest, GoLimits *limits) {
             }
             i++;
             bool isClock = field.target == &limits->clock[White] || field.target == &limits->clock[Black];
-            if (value < 0 && !isClock) {
+            // A limit of nothing still gets the smallest search that gives a move,
+            // and says so; a clock below zero (the GUI's own lag) means no time left at all.
+            bool isLimit = field.target == &limits->depth || field.target == &limits->nodes ||
+                           field.target == &limits->mate || field.target == &limits->moveTime;
+            int64_t least = field.target == &limits->moveTime ? 0 : 1;
+            if (isLimit && value < least) {
+                UciSend("info string go: %s %" PRId64 " is taken as %s %" PRId64, word, value, word, least);
+                value = least;
+            } else if (value < 0 && !isClock) {
                 UciSend("info string go: %s %" PRId64 " refused", word, value);
                 break;
             }
-            // A clock below zero (the GUI's own lag) means no time left at all.
             *field.target = value < 0 ? 0 : value;
             break;
         }
@@ -90,6 +98,9 @@ void ReadLimits(char *rest, GoLimits *limits) {
 // Centiseconds from GUI milliseconds, rounded down: never more time than given.
 int64_t Centiseconds(int64_t milliseconds) { return milliseconds / 10; }
 
+// The Move Overhead in centiseconds, rounded up: never less kept back than asked.
+int64_t OverheadCentiseconds() { return (Settings.moveOverheadMs + 9) / 10; }
+
 // The budget of this search in centiseconds, held or not.
 int64_t BudgetFor(const GoLimits &limits) {
     int side = Pos.side;
@@ -98,30 +109,56 @@ int64_t BudgetFor(const GoLimits &limits) {
         int64_t fixed = Centiseconds(ms) > 0 ? Centiseconds(ms) : 1;
         // The fixed time is the budget; a clock sent with it may only shorten it.
         int64_t clock = limits.clock[side] >= 0 ? Centiseconds(limits.clock[side]) : fixed;
-        return MoveBudget(clock, 0, 0, 0, fixed);
+        return MoveBudget(clock, 0, 0, 0, fixed, OverheadCentiseconds());
     }
     if (limits.clock[side] >= 0) {
         int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
         if (limits.movesToGo > 0) {
             int movesToGo = limits.movesToGo < 1000 ? int(limits.movesToGo) : 1000;
-            return MoveBudget(left, increment, movesToGo, 0, 0);
+            return MoveBudget(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
         }
         // The moves this side has made since the game's start position.
-        return MoveBudget(left, increment, 0, Pos.gamePly / 2, 0);
+        return MoveBudget(left, increment, 0, Pos.gamePly / 2, 0, OverheadCentiseconds());
     }
-    if (limits.depth > 0 || limits.nodes > 0 || limits.infinite) return UNLIMITED_BUDGET;
+    if (limits.depth > 0 || limits.nodes > 0 || limits.mate > 0 || limits.infinite) return UNLIMITED_BUDGET;
     return START_BUDGET;  // a bare "go": the budget tarnvik has before any clock command
+}
+
+// The deepest iteration for a depth limit, or for a mate in so many moves,
+// which the search finds within twice as many plies (checks are extended);
+// deepening starts at its second ply, so "depth 1" searches that deep, not less.
+int LastIterationFor(const GoLimits &limits) {
+    int64_t plies = LAST_ITERATION;
+    if (limits.depth > 0) plies = limits.depth;
+    if (limits.mate > 0 && limits.mate < LAST_ITERATION) {
+        int64_t matePlies = 2 * limits.mate + 2;
+        if (matePlies < plies) plies = matePlies;
+    }
+    return plies < FIRST_ITERATION ? FIRST_ITERATION : plies > LAST_ITERATION ? LAST_ITERATION : int(plies);
 }
 
 // What the running search is: its "go" number, and whether its budget is held.
 uint64_t RunningGo = 0;
 bool HoldsBudget = false;
 bool Pondering = false;
+int64_t MateLimit = 0;  // "go mate N": stop once a mate in N moves or fewer is the best line
 std::chrono::steady_clock::time_point GoStart;
 Move ReportedLine[PV_MOVES + 1];  // the newest reported line, zero-terminated
+int ReportedDepth = 0;
+int ReportedScore = 0;
+
+// Moves to mate of a mate score (negative when mated); 0 for any other score.
+int MateMoves(int score) {
+    if (score <= MATE_BOUND && score >= -MATE_BOUND) return 0;
+    // Mate scores count plies from the root: MATE_SCORE - plies.
+    int plies = MATE_SCORE - (score > 0 ? score : -score);
+    int moves = plies > 1 ? (plies + 1) / 2 : 1;
+    return score > 0 ? moves : -moves;
+}
 
 int SearchControlFor() {
     if (StopRequested(RunningGo)) return SearchStopNow;
+    if (MateLimit > 0 && MateMoves(BestScore) > 0 && MateMoves(BestScore) <= MateLimit) return SearchStopNow;
     if (HoldsBudget && !(Pondering && PonderHitFor(RunningGo))) return SearchHold;
     return SearchGoOn;
 }
@@ -132,37 +169,45 @@ int64_t MillisecondsSinceGo() {
 }
 
 // The score as UCI shows it: centipawns, or moves to mate (negative when mated).
+// The search's window ends at the mate bound, where a score only says "at
+// least" (or "at most"); it is shown as the bound it is, never as an exact score.
 void ScoreText(int score, char *out, size_t size) {
-    if (score > MATE_BOUND || score < -MATE_BOUND) {
-        // Mate scores count plies from the root: MATE_SCORE - plies.
-        int plies = MATE_SCORE - (score > 0 ? score : -score);
-        int moves = plies > 1 ? (plies + 1) / 2 : 1;
-        std::snprintf(out, size, "mate %d", score > 0 ? moves : -moves);
-    } else {
-        std::snprintf(out, size, "cp %d", score / 10);
+    if (int moves = MateMoves(score)) {
+        std::snprintf(out, size, "mate %d", moves);
+        return;
     }
+    const char *bound = score >= MATE_BOUND ? " lowerbound" : score <= -MATE_BOUND ? " upperbound" : "";
+    std::snprintf(out, size, "cp %d%s", score / 10, bound);
 }
 
-// The search's report line as an "info" line. The search gives its own elapsed
-// time, but that restarts when a held budget is released: the time since "go" is shown.
-void SendInfo(int depth, int score, int64_t, uint64_t nodes, const Move *line) {
+// One info line with the figures of now and the given line.
+void SendInfoLine(int depth, int score, const Move *line) {
     int64_t ms = MillisecondsSinceGo();
+    uint64_t nodes = NodeCount;
     uint64_t nps = nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
-    char scoreText[24];
+    char scoreText[32];
     ScoreText(score, scoreText, sizeof scoreText);
     char pv[PV_MOVES * 6 + 1];
     size_t used = 0;
-    int n = 0;
-    for (; n < PV_MOVES && line[n] != 0; n++) {
-        ReportedLine[n] = line[n];
+    for (int n = 0; n < PV_MOVES && line[n] != 0; n++) {
         char text[6];
         MoveToText(line[n], text);
         used += size_t(std::snprintf(pv + used, sizeof pv - used, "%s%s", n ? " " : "", text));
     }
-    ReportedLine[n] = 0;
     pv[used] = '\0';
-    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s", depth,
-            scoreText, ms, nodes, nps, pv);
+    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d pv %s",
+            depth, scoreText, ms, nodes, nps, TransFullPermille(), pv);
+}
+
+// The search's report line as an "info" line. The search gives its own elapsed
+// time, but that restarts when a held budget is released: the time since "go" is shown.
+void SendInfo(int depth, int score, int64_t, uint64_t, const Move *line) {
+    int n = 0;
+    for (; n < PV_MOVES && line[n] != 0; n++) ReportedLine[n] = line[n];
+    ReportedLine[n] = 0;
+    ReportedDepth = depth;
+    ReportedScore = score;
+    SendInfoLine(depth, score, ReportedLine);
 }
 
 // The reply the search expects to the move, when it is legal after it; else 0.
@@ -189,20 +234,20 @@ void Go(char *rest, uint64_t goNumber) {
     RunningGo = goNumber;
     HoldsBudget = limits.infinite || limits.ponder;
     Pondering = limits.ponder && !limits.infinite;
+    MateLimit = limits.mate > 0 ? limits.mate : 0;
     ReportedLine[0] = 0;
 
     SearchInput input = PlayInput(BudgetFor(limits));
     // Analysis wants the search, not a book move.
     input.useBook = Settings.ownBook && !limits.infinite;
     input.playStyle = PlayStyleName[Settings.playStyle];
-    // Deepening starts at its second ply: "depth 1" searches that deep, not less.
-    if (limits.depth > 0)
-        input.lastIteration = limits.depth < FIRST_ITERATION  ? FIRST_ITERATION
-                              : limits.depth < LAST_ITERATION ? int(limits.depth)
-                                                              : LAST_ITERATION;
-    input.nodeLimit = uint64_t(limits.nodes);
+    input.lastIteration = LastIterationFor(limits);
+    input.nodeLimit = limits.nodes > 0 ? uint64_t(limits.nodes) : 0;
     input.report = SendInfo;
     input.control = SearchControlFor;
+    // A ponder search is learnt only when the predicted move comes: a "stop"
+    // instead means the position never arose in the game.
+    input.deferLearning = Pondering;
 
     // The decision answers with a legal move whenever there is one, even when
     // stopped before any score; 0 only when the side to move has none.
@@ -213,8 +258,11 @@ void Go(char *rest, uint64_t goNumber) {
     if (best != 0 && ReportedLine[0] == 0)
         UciSend(IterationDepth == 0 ? "info string book move"
                                     : "info string no time to search: the first legal move");
+    // The figures at the end, which the last report line may be far behind.
+    if (ReportedLine[0] != 0) SendInfoLine(ReportedDepth, ReportedScore, ReportedLine);
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
+    if (Pondering && PonderHitFor(goNumber)) LearnDecision();
     char text[6], reply[6];
     if (best == 0) {
         UciSend("bestmove 0000");
