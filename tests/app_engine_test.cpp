@@ -198,8 +198,21 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"xboard\nprotover 2\n",
-         "feature setboard=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\nfeature done=1\n", ""},
+        // The reply to "xboard" stays; "protover 2" announces the features and
+        // options, with the values in force, before its own "done".
+        {"xboard\nprotover 2\nprotover 1\n",
+         "feature setboard=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature myname=\"tarnvik 3.2.x.s.x\"\n"
+         "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "
+         "max\"\n"
+         "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 1\"\n"
+         "feature option=\"Clear Hash -button\"\nfeature done=1\nfeature done=1\n",
+         ""},
+        // Commands taken silently, and ping answered in its turn.
+        {"result 1-0 {x}\ncomputer\nname x\nrating 1 2\nrandom\naccepted ping\nrejected x\n"
+         "post\nnopost\nhard\neasy\n.\nexit\nping 7\nmemory 48\nping 8\n",
+         "pong 7\npong 8\n", ""},
         {"HELP\nfoo\nsetboard\nsetboard 8/8/8\nE2E4\ne2e5\n\n   \n", "",
          "# unknow: HELP\n# unknow: foo\n# unknow: setboard\n# unknow: setboard\n# unknow: E2E4\n"
          "# unknow: e2e5\n"},
