@@ -86,6 +86,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
          {"option name Hash type spin default 3 min 3 max 49152",
           "option name OwnBook type check default false", "option name Learn type check default true",
           "option name Clear Hash type button",
+          "option name Move Overhead type spin default 200 min 0 max 5000",
           "option name Play Style type combo default attack-mid var attack-low"})
         EXPECT_TRUE(Contains(lines, option)) << option;
     ExpectOnlyUci(lines);
@@ -243,6 +244,72 @@ TEST_F(Uci, MateScoresAndTheLastMove) {
     EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove a1a8");
     engine.Send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1\ngo depth 4\n");
     EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove 0000");
+}
+
+// Analysis as GUIs drive it: each "go" with what is sent while it runs; the
+// reply must hold every expected part, the bestmove comes only after the
+// release (when there is one) and follows one last info line with the figures
+// at the end.
+TEST_F(Uci, AnalysisLinesAndLimits) {
+    const char *mateInOne = "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+    struct Case {
+        std::string setup;
+        const char *go;
+        const char *during;  // sent while the search runs; it must not end the search
+        const char *release;
+        std::vector<const char *> parts;
+        const char *best;  // the expected bestmove, or null for any legal one
+    } cases[] = {
+        {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8"},
+        {"position startpos\n",
+         "go depth 0",
+         "",
+         "",
+         {"info string go: depth 0 is taken as depth 1"},
+         nullptr},
+        {"position startpos\n",
+         "go nodes 0",
+         "",
+         "",
+         {"info string go: nodes 0 is taken as nodes 1"},
+         nullptr},
+        {"position startpos\n",
+         "go depth -2 nodes -5 movetime -1",
+         "",
+         "",
+         {"depth -2 is taken as depth 1", "nodes -5 is taken as nodes 1",
+          "movetime -1 is taken as movetime 0"},
+         nullptr},
+        {"position startpos\n", "go infinite", "debug on\nfrobnicate 1 2\n", "stop", {" hashfull "}, nullptr},
+        {"setoption name Move Overhead value 5000\nposition startpos\n",
+         "go ponder wtime 60000 btime 60000",
+         "isready\n",
+         "ponderhit",
+         {"readyok"},
+         nullptr},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        engine.Send(c.setup + c.go + "\n" + c.during);
+        std::vector<std::string> lines;
+        if (c.release[0] != '\0') {
+            lines = engine.ReadUntil("bestmove", QUIET_MS);
+            EXPECT_FALSE(Contains(lines, "bestmove")) << "answered before " << c.release;
+            engine.Send(std::string(c.release) + "\n");
+        }
+        std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        ExpectOnlyUci(lines);
+        for (const char *part : c.parts) EXPECT_TRUE(Contains(lines, part)) << part;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth "))
+            << "the last info line before bestmove";
+        if (c.best != nullptr)
+            EXPECT_EQ(lines.back(), std::string("bestmove ") + c.best);
+        else
+            EXPECT_NE(LegalBestMove(lines, START, {}), "");
+    }
 }
 
 TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {
