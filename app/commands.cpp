@@ -28,6 +28,7 @@ int AnalyzeMode = 0;
 int BookOption = -1;
 int StyleOption = -1;
 int LearnOption = -1;
+int MultiPvOption = 1;
 
 namespace {
 
@@ -218,6 +219,7 @@ int DoProtover(LineWords *words) {
         std::printf("feature option=\"Learn -check %d\"\n", LearnSetting());
         std::printf("feature option=\"Own Book -check %d\"\n", in.useBook ? 1 : 0);
         std::printf("feature option=\"Clear Hash -button\"\n");
+        std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", MultiPvOption, MAX_MULTI_PV);
     }
     std::printf("feature done=1\n");
     return 1;
@@ -303,6 +305,9 @@ int DoOption(LineWords *words) {
         LearnOption = check;
     } else if (strcmp(text, "Own Book") == 0) {
         BookOption = check;
+    } else if (strcmp(text, "MultiPV") == 0) {
+        int lines = LeadingInteger(value);
+        MultiPvOption = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
     } else if (strcmp(text, "Clear Hash") == 0) {
         ClearTrans();
     } else {

@@ -59,6 +59,7 @@ extern int AnalyzeMode;   // "analyze" until "exit"
 extern int BookOption;
 extern int StyleOption;  // index into PlayStyleName
 extern int LearnOption;
+extern int MultiPvOption;  // lines shown as thinking output, best first
 void CommandLoop();
 void DispatchLine(char *line);  // one command line, as the loop runs it
 char *NextCommandWord(char **cursor);

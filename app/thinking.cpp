@@ -29,10 +29,11 @@ Move ReportedLine[REPORT_LINE_MOVES + 1];  // the newest reported line, zero-ter
 
 // Every report line of an xboard search: kept for the expected reply, and
 // shown in the console's format unless "nopost" turned the thinking lines off.
+// A further line of MultiPV is shown, never kept.
 void ReportThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line) {
     int n = 0;
-    for (; n < REPORT_LINE_MOVES && line[n] != 0; n++) ReportedLine[n] = line[n];
-    ReportedLine[n] = 0;
+    for (; PvIndex == 0 && n < REPORT_LINE_MOVES && line[n] != 0; n++) ReportedLine[n] = line[n];
+    if (PvIndex == 0) ReportedLine[n] = 0;
     if (PostThinking) PrintSearchLine(depth, score, elapsed, nodes, line);
 }
 
@@ -182,6 +183,7 @@ SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
     if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
+    input.multiPv = MultiPvOption;
     input.report = ReportThinking;
     input.control = OwnTimeControl;
     return input;

@@ -69,6 +69,18 @@ void PrintSearchLine(int depth, int score, int64_t elapsed, uint64_t nodes, cons
 }
 
 void RecordBestLine(int score, Move move, int depth, const Move *line) {
+    SearchReport report = DecisionInput.report ? DecisionInput.report : PrintSearchLine;
+    if (PvIndex > 0) {
+        // A further line of MultiPV is kept for the report of the iteration;
+        // the decision's best move and line stay.
+        FurtherLineRecord &kept = FurtherLines[PvIndex];
+        int n = 0;
+        for (; n < ROOT_LINE_MOVES - 1 && line[n] != 0; ++n) kept.moves[n] = line[n];
+        kept.moves[n] = 0;
+        kept.score = score;
+        kept.depth = depth;
+        return;
+    }
     BestMove = move;
     BestDepth = depth;
     BestScore = score;
@@ -80,6 +92,25 @@ void RecordBestLine(int score, Move move, int depth, const Move *line) {
     for (int i = 0; i < keep && line[i] != 0 && n < LAST_LINE_MOVES - 1; ++i) LastLine[n++] = line[i];
     LastLine[n] = 0;
     LastLineGameKey = Pos.startKey;
-    SearchReport report = DecisionInput.report ? DecisionInput.report : PrintSearchLine;
     report(depth, score, ClockNow - ClockStart, NodeCount, line);
+}
+
+void ReportFurtherLines(int lines) {
+    // Each line was searched without the better ones, but a search is not
+    // exact: the lines are shown in order of their scores, after the best line.
+    int order[MAX_MULTI_PV];
+    int count = 0;
+    for (int i = 1; i < lines && i < MAX_MULTI_PV && FurtherLines[i].moves[0] != 0; ++i) {
+        int at = count++;
+        for (; at > 0 && FurtherLines[order[at - 1]].score < FurtherLines[i].score; --at)
+            order[at] = order[at - 1];
+        order[at] = i;
+    }
+    SearchReport report = DecisionInput.report ? DecisionInput.report : PrintSearchLine;
+    for (int rank = 0; rank < count; ++rank) {
+        const FurtherLineRecord &kept = FurtherLines[order[rank]];
+        PvIndex = rank + 1;
+        report(kept.depth, kept.score, ClockNow - ClockStart, NodeCount, kept.moves);
+    }
+    PvIndex = 0;
 }

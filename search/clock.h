@@ -41,3 +41,6 @@ constexpr size_t REPORT_LINE_BYTES = 256;
 char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
 void PrintSearchLine(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
 void RecordBestLine(int score, Move move, int depth, const Move *line);
+// MultiPV: reports the further lines of the iteration (1 to lines - 1) best
+// first, each as its rank in PvIndex while it is reported.
+void ReportFurtherLines(int lines);

@@ -22,6 +22,9 @@ constexpr int FIRST_ITERATION = 2;
 constexpr int LAST_ITERATION = 90;
 constexpr int LAST_LINE_MOVES = 500;
 
+constexpr int MAX_MULTI_PV = 64;     // lines a decision can report at once
+constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
+
 constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
 // One report line of the search: a new best root line.
@@ -40,11 +43,14 @@ struct SearchInput {
     const char *playStyle;  // name of the configured play style
     int fixedSeed;          // 1: seed the generator with seed instead of the clock
     uint32_t seed;
-    int lastIteration;      // deepen at most to this depth (LAST_ITERATION for play)
-    SearchReport report;    // where report lines go; null: the console line
-    SearchControl control;  // asked with every clock reading; null: the budget alone decides
-    uint64_t nodeLimit;     // stop once about this many nodes are searched; 0: no limit
-    int deferLearning;      // 1: the result is learnt only when the caller calls LearnDecision
+    int lastIteration;        // deepen at most to this depth (LAST_ITERATION for play)
+    SearchReport report;      // where report lines go; null: the console line
+    SearchControl control;    // asked with every clock reading; null: the budget alone decides
+    uint64_t nodeLimit;       // stop once about this many nodes are searched; 0: no limit
+    int deferLearning;        // 1: the result is learnt only when the caller calls LearnDecision
+    int multiPv;              // lines to find and report, best first (MultiPV); 0 or 1: the best alone
+    const Move *searchMoves;  // the root moves to choose from; null or none legal: every move
+    int searchMoveCount;
 };
 
 // search/trans.cpp: the "hash size" setting's text; prints its progress lines

@@ -9,7 +9,8 @@
 #include "search/clock.h"
 #include "search/trans.h"
 
-SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 0};
+SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 0, 0,
+                             nullptr,      0};
 
 int64_t ClockStart = 0;
 int64_t ClockNow = 0;
@@ -28,6 +29,13 @@ LineBlock *LineQueueHead = nullptr;
 LineBlock *LineQueueTail = nullptr;
 LineBlock LineBlockPool[LINE_BLOCK_POOL];
 int32_t LineBlocksUsed = 0;
+
+Move RootAllowed[MAX_ROOT_MOVES];
+int32_t RootAllowedCount = 0;
+int32_t PvIndex = 0;
+Move LineSkips[MAX_MULTI_PV];
+int32_t LineSkipCount = 0;
+FurtherLineRecord FurtherLines[MAX_MULTI_PV];
 
 int32_t NullMoveActive = 0;
 int32_t ReducedSearch = 0;
@@ -53,6 +61,9 @@ void ResetSearchState(const SearchInput &input) {
     ClearLineQueue();
     NullMoveActive = 0;
     ReducedSearch = 0;
+    RootAllowedCount = 0;
+    PvIndex = 0;
+    LineSkipCount = 0;
     RootSide = Pos.side;
     BestMove = 0;
     BestScore = 0;

@@ -36,6 +36,23 @@ extern LineBlock *LineQueueTail;                  // the newest queued root line
 extern LineBlock LineBlockPool[LINE_BLOCK_POOL];  // blocks for queued lines, never allocated
 extern int32_t LineBlocksUsed;                    // blocks of the pool handed out this iteration
 
+// The root moves: those the caller allows (none listed: all), and for MultiPV
+// the line the root search is looking for (0: the best) with the moves of the
+// better lines, which it skips.
+extern Move RootAllowed[MAX_ROOT_MOVES];
+extern int32_t RootAllowedCount;
+extern int32_t PvIndex;
+extern Move LineSkips[MAX_MULTI_PV];
+extern int32_t LineSkipCount;
+// The further lines of the iteration under way, by PvIndex: kept by the root
+// search, reported by the decision in order of score once all are searched.
+struct FurtherLineRecord {
+    Move moves[ROOT_LINE_MOVES];  // zero-terminated; moves[0] is 0 before the line has a score
+    int32_t score;
+    int32_t depth;
+};
+extern FurtherLineRecord FurtherLines[MAX_MULTI_PV];
+
 // Where the search is in the tree.
 extern int32_t NullMoveActive;  // inside the subtree of a null move
 extern int32_t ReducedSearch;   // inside a reduced null-window search of a late move
@@ -55,3 +72,15 @@ extern uint64_t LastLineGameKey;        // start key of the game LastLine belong
 // counters, the evaluation tables, cleared transposition tables, killers,
 // root line and line queue, and no result yet.
 void ResetSearchState(const SearchInput &input);
+
+// 1 when the root search passes over this root move.
+inline int RootMoveSkipped(Move m) {
+    if (RootAllowedCount > 0) {
+        int allowed = 0;
+        for (int i = 0; i < RootAllowedCount && !allowed; ++i) allowed = RootAllowed[i] == m;
+        if (!allowed) return 1;
+    }
+    for (int i = 0; i < LineSkipCount && PvIndex > 0; ++i)
+        if (LineSkips[i] == m) return 1;
+    return 0;
+}

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,8 @@ std::string LegalBestMove(const std::vector<std::string> &lines, const char *fen
 }
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// White mates at once (Qxf7#); other moves are worth far less.
+const char *const SCHOLAR = "r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 2 3";
 
 TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     PipedEngine engine(Exe(), dir);
@@ -259,34 +264,84 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         const char *release;
         std::vector<const char *> parts;
         const char *best;  // the expected bestmove, or null for any legal one
+        std::function<void(const std::vector<std::string> &)> check;
     } cases[] = {
-        {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8"},
-        {"position startpos\n",
-         "go depth 0",
-         "",
-         "",
-         {"info string go: depth 0 is taken as depth 1"},
-         nullptr},
-        {"position startpos\n",
-         "go nodes 0",
-         "",
-         "",
-         {"info string go: nodes 0 is taken as nodes 1"},
-         nullptr},
+        {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8", nullptr},
+        {"position startpos\n", "go depth 0", "", "", {"go: depth 0 is taken as depth 1"}, nullptr, nullptr},
+        {"position startpos\n", "go nodes 0", "", "", {"go: nodes 0 is taken as nodes 1"}, nullptr, nullptr},
         {"position startpos\n",
          "go depth -2 nodes -5 movetime -1",
          "",
          "",
          {"depth -2 is taken as depth 1", "nodes -5 is taken as nodes 1",
           "movetime -1 is taken as movetime 0"},
+         nullptr,
          nullptr},
-        {"position startpos\n", "go infinite", "debug on\nfrobnicate 1 2\n", "stop", {" hashfull "}, nullptr},
+        {"position startpos\n",
+         "go infinite",
+         "debug on\nfrobnicate 1 2\n",
+         "stop",
+         {" hashfull "},
+         nullptr,
+         nullptr},
         {"setoption name Move Overhead value 5000\nposition startpos\n",
          "go ponder wtime 60000 btime 60000",
          "isready\n",
          "ponderhit",
          {"readyok"},
+         nullptr,
          nullptr},
+        // Only the moves named are searched.
+        {"position startpos\n",
+         "go depth 4 searchmoves a2a3 h2h3 nodes 1000000",
+         "",
+         "",
+         {},
+         nullptr,
+         [](const std::vector<std::string> &lines) {
+             for (const std::string &line : lines) {
+                 if (line.find(" pv ") == std::string::npos) continue;
+                 EXPECT_TRUE(line.find(" pv a2a3") != std::string::npos ||
+                             line.find(" pv h2h3") != std::string::npos)
+                     << line;
+             }
+             EXPECT_TRUE(StartsWith(lines.back(), "bestmove a2a3") ||
+                         StartsWith(lines.back(), "bestmove h2h3"))
+                 << lines.back();
+         }},
+        // Three lines, best first: the mate, then two more moves in order of score.
+        {"setoption name MultiPV value 3\nposition fen " + std::string(SCHOLAR) + "\n",
+         "go depth 4",
+         "",
+         "",
+         {"multipv 2", "multipv 3"},
+         "h5f7",
+         [](const std::vector<std::string> &lines) {
+             std::map<int, std::pair<int, std::string>> last;  // line number: score, first move
+             for (const std::string &line : lines) {
+                 int number = 0, score = 0;
+                 char kind[8], move[8];
+                 size_t at = line.find(" multipv ");
+                 if (at == std::string::npos ||
+                     std::sscanf(line.c_str() + at, " multipv %d score %7s %d", &number, kind, &score) != 3)
+                     continue;
+                 if (std::string(kind) == "mate") score = 100000 - score;
+                 size_t pv = line.find(" pv ");
+                 ASSERT_NE(pv, std::string::npos);
+                 ASSERT_EQ(std::sscanf(line.c_str() + pv, " pv %7s", move), 1);
+                 last[number] = {score, move};
+             }
+             ASSERT_EQ(last.size(), 3u);
+             EXPECT_EQ(last[1].second, "h5f7");
+             EXPECT_NE(last[2].second, last[3].second);
+             EXPECT_NE(last[2].second, "h5f7");
+             EXPECT_GE(last[1].first, last[2].first);
+             EXPECT_GE(last[2].first, last[3].first);
+             EXPECT_TRUE(ReadFen(SCHOLAR));
+             Move m;
+             for (int k = 1; k <= 3; k++)
+                 EXPECT_TRUE(TextToMove(last[k].second.c_str(), &m)) << last[k].second;
+         }},
     };
     PipedEngine engine(Exe(), dir);
     for (const Case &c : cases) {
@@ -305,8 +360,9 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         ASSERT_GE(lines.size(), 2u);
         EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth "))
             << "the last info line before bestmove";
+        if (c.check) c.check(lines);
         if (c.best != nullptr)
-            EXPECT_EQ(lines.back(), std::string("bestmove ") + c.best);
+            EXPECT_TRUE(StartsWith(lines.back(), std::string("bestmove ") + c.best)) << lines.back();
         else
             EXPECT_NE(LegalBestMove(lines, START, {}), "");
     }

@@ -95,8 +95,19 @@ int main(int argc, char **argv) {
             std::snprintf(lines[count++], sizeof lines[0], "refused FEN %s", fen);
             continue;
         }
-        const SearchInput input = {
-            BENCH_TIME_PER_MOVE, 0, BENCH_PLAY_STYLE, 1, BENCH_SEED, depth, nullptr, nullptr, 0, 0};
+        const SearchInput input = {BENCH_TIME_PER_MOVE,
+                                   0,
+                                   BENCH_PLAY_STYLE,
+                                   1,
+                                   BENCH_SEED,
+                                   depth,
+                                   nullptr,
+                                   nullptr,
+                                   0,
+                                   0,
+                                   0,
+                                   nullptr,
+                                   0};
         Move move = 0;
         auto start = std::chrono::steady_clock::now();
         int found = ChooseMove(input, &move);

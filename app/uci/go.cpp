@@ -37,6 +37,8 @@ struct GoLimits {
     int64_t mate = -1;
     bool infinite = false;
     bool ponder = false;
+    Move searchMoves[MAX_ROOT_MOVES];  // the root moves to choose from; none: all
+    int searchMoveCount = 0;
 };
 
 constexpr int MAX_GO_WORDS = 64;  // far more than all fields; the rest of a longer line is ignored
@@ -65,8 +67,18 @@ void ReadLimits(char *rest, GoLimits *limits) {
         const char *word = words[i];
         if (strcmp(word, "infinite") == 0) limits->infinite = true;
         if (strcmp(word, "ponder") == 0) limits->ponder = true;
-        if (strcmp(word, "searchmoves") == 0)
-            UciSend("info string go: searchmoves is not supported; ignored");
+        // The moves after "searchmoves", up to the first word that is no legal move.
+        if (strcmp(word, "searchmoves") == 0) {
+            Move m;
+            while (i + 1 < count && limits->searchMoveCount < MAX_ROOT_MOVES &&
+                   ReadUciMove(words[i + 1], &m)) {
+                limits->searchMoves[limits->searchMoveCount++] = m;
+                i++;
+            }
+            if (limits->searchMoveCount == 0)
+                UciSend("info string go: searchmoves names no legal move; every move is searched");
+            continue;
+        }
         for (const auto &field : fields) {
             if (strcmp(word, field.name) != 0) continue;
             int64_t value = 0;
@@ -181,7 +193,7 @@ void ScoreText(int score, char *out, size_t size) {
 }
 
 // One info line with the figures of now and the given line.
-void SendInfoLine(int depth, int score, const Move *line) {
+void SendInfoLine(int depth, int score, const Move *line, int lineNumber) {
     int64_t ms = MillisecondsSinceGo();
     uint64_t nodes = NodeCount;
     uint64_t nps = nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
@@ -195,19 +207,26 @@ void SendInfoLine(int depth, int score, const Move *line) {
         used += size_t(std::snprintf(pv + used, sizeof pv - used, "%s%s", n ? " " : "", text));
     }
     pv[used] = '\0';
-    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d pv %s",
-            depth, scoreText, ms, nodes, nps, TransFullPermille(), pv);
+    char multiPv[24] = "";
+    if (Settings.multiPv > 1) std::snprintf(multiPv, sizeof multiPv, " multipv %d", lineNumber);
+    UciSend("info depth %d%s score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d pv %s",
+            depth, multiPv, scoreText, ms, nodes, nps, TransFullPermille(), pv);
 }
 
 // The search's report line as an "info" line. The search gives its own elapsed
 // time, but that restarts when a held budget is released: the time since "go" is shown.
 void SendInfo(int depth, int score, int64_t, uint64_t, const Move *line) {
+    // A further line of MultiPV is shown only; the best line is the one kept.
+    if (PvIndex > 0) {
+        SendInfoLine(depth, score, line, PvIndex + 1);
+        return;
+    }
     int n = 0;
     for (; n < PV_MOVES && line[n] != 0; n++) ReportedLine[n] = line[n];
     ReportedLine[n] = 0;
     ReportedDepth = depth;
     ReportedScore = score;
-    SendInfoLine(depth, score, ReportedLine);
+    SendInfoLine(depth, score, ReportedLine, 1);
 }
 
 // The reply the search expects to the move, when it is legal after it; else 0.
@@ -228,7 +247,8 @@ Move PonderMove(Move best) {
 }  // namespace
 
 void Go(char *rest, uint64_t goNumber) {
-    GoLimits limits;
+    static GoLimits limits;  // its move list is too big for the stack of every caller
+    limits = GoLimits();
     ReadLimits(rest, &limits);
     GoStart = std::chrono::steady_clock::now();
     RunningGo = goNumber;
@@ -243,6 +263,9 @@ void Go(char *rest, uint64_t goNumber) {
     input.playStyle = PlayStyleName[Settings.playStyle];
     input.lastIteration = LastIterationFor(limits);
     input.nodeLimit = limits.nodes > 0 ? uint64_t(limits.nodes) : 0;
+    input.multiPv = Settings.multiPv;
+    input.searchMoves = limits.searchMoves;
+    input.searchMoveCount = limits.searchMoveCount;
     input.report = SendInfo;
     input.control = SearchControlFor;
     // A ponder search is learnt only when the predicted move comes: a "stop"
@@ -259,7 +282,7 @@ void Go(char *rest, uint64_t goNumber) {
         UciSend(IterationDepth == 0 ? "info string book move"
                                     : "info string no time to search: the first legal move");
     // The figures at the end, which the last report line may be far behind.
-    if (ReportedLine[0] != 0) SendInfoLine(ReportedDepth, ReportedScore, ReportedLine);
+    if (ReportedLine[0] != 0) SendInfoLine(ReportedDepth, ReportedScore, ReportedLine, 1);
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     if (Pondering && PonderHitFor(goNumber)) LearnDecision();

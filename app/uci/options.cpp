@@ -95,6 +95,15 @@ void SetMoveOverhead(const char *value) {
     Settings.moveOverheadMs = ms;
 }
 
+void SetMultiPv(const char *value) {
+    int64_t lines = 0;
+    if (!ReadNumber(value, &lines) || lines < 1 || lines > MAX_MULTI_PV) {
+        Refuse("MultiPV", value);
+        return;
+    }
+    Settings.multiPv = int(lines);
+}
+
 void SetCheck(const char *name, const char *value, int *setting) {
     if (!ReadCheck(value, setting)) Refuse(name, value);
 }
@@ -123,6 +132,7 @@ void InitSettings() {
     Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
     Settings.ponder = 0;
     Settings.moveOverheadMs = LAG_RESERVE * 10;
+    Settings.multiPv = 1;
     // A style the configuration does not name leaves the one in force, as a search would.
     Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
     for (int style = 0; style < PLAY_STYLES; style++)
@@ -143,6 +153,7 @@ void SendOptions() {
             ShownStyleName(Settings.playStyle, name, sizeof name), styles);
     UciSend("option name Learn type check default %s", Settings.learn ? "true" : "false");
     UciSend("option name Clear Hash type button");
+    UciSend("option name MultiPV type spin default %d min 1 max %d", Settings.multiPv, MAX_MULTI_PV);
     UciSend("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64,
             Settings.moveOverheadMs, MAX_MOVE_OVERHEAD_MS);
 }
@@ -170,6 +181,8 @@ void SetOption(char *rest) {
         SetCheck("Ponder", value, &Settings.ponder);
     else if (strcasecmp(name, "Play Style") == 0)
         SetPlayStyle(value);
+    else if (strcasecmp(name, "MultiPV") == 0)
+        SetMultiPv(value);
     else if (strcasecmp(name, "Move Overhead") == 0)
         SetMoveOverhead(value);
     else if (strcasecmp(name, "Clear Hash") == 0)

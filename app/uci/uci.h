@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/input.h"
+#include "board/position.h"
 
 // Whole lines on standard output, one writer at a time (both threads print).
 void UciSend(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -28,16 +29,21 @@ int ReadNumber(const char *word, int64_t *value);
 struct UciSettings {
     int64_t hashMiB;  // what the tables take now
     int ownBook;
-    int playStyle;           // index into PlayStyleName
-    int learn;               // write the learn file at the end
-    int ponder;              // only tells the GUI that the engine can ponder
-    int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag
+    int playStyle;  // index into PlayStyleName
+    int learn;      // write the learn file at the end
+    int ponder;     // only tells the GUI that the engine can ponder
+    int64_t moveOverheadMs;
+    int multiPv;  // lines shown, best first  // kept back from every clocked budget for the GUI's and the
+                  // network's lag
 };
 extern UciSettings Settings;
 void InitSettings();
 void SendOptions();
 void SetOption(char *rest);
 
-void SetPosition(char *rest);            // position.cpp
+void SetPosition(char *rest);  // position.cpp
+// A move in UCI coordinates, legal here, with its promotion letter exactly
+// when it promotes; 0 otherwise. position.cpp
+int ReadUciMove(const char *word, Move *out);
 void Go(char *rest, uint64_t goNumber);  // go.cpp
 void UciLoop();                          // loop.cpp
