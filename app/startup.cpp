@@ -2,6 +2,7 @@
 // already running, the console, the banner, building the tables, loading what
 // was learnt (or the book) and writing it back at the end.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -125,20 +126,45 @@ namespace {
 // a front end's own learn setting says.
 int KeepRefusedLearnFile = 0;
 
+// Set when the book could not be read for a run that loaded no learn file: what
+// such a run learns is its searches alone, and written as the learn file it
+// would take the book's place at every later start.
+int BookUnread = 0;
+
+// The learn file as this run found it, so that the end of the run can tell
+// whether another program (the learn tool, say) wrote it in the meantime.
+FileIdentity LearnFileAtStart = {};
+
+// Held open with a shared lock by the engine that will write the learn file at
+// its end; the learn tool refuses to write a file locked so.
+int LearnFileLock = -1;
+
+// The value of "learn file write" that writes the learn file even from a run
+// whose book could not be read.
+constexpr const char *LEARN_WRITE_ALWAYS = "always";
+
 bool LearnFileIsWritten() {
     return SecondInstance == 0 && strcmp(GetConfigValue("learn file write"), "disable") != 0;
 }
 
+// Refusals the writer at the end repeats on its own (it never replaces a file
+// that is not regular, nor writes through a link it does not trust), so the
+// file can stay where it is.
+bool WriterRefusesToo(FileStatus why) {
+    return why == FILE_NOT_REGULAR || why == FILE_LINK_NOT_OWNED || why == FILE_LINK_SHARED_DIR ||
+           why == FILE_LINK_DANGLING || why == FILE_BAD_PATH;
+}
+
 // A learn file that is there but refused may hold all the engine ever learnt,
 // so before this run's write could replace it, it moves to a name of its own.
-// A directory, FIFO or device is never replaced by the writer, so it stays put.
+// A sound file too large for memory is no damage: it stays, and unwritten.
 void ReportRefusedLearnFile(const char *path, FileStatus why) {
     const char *reason = FileStatusText(why);
-    if (why == FILE_NOT_REGULAR || !LearnFileIsWritten()) {
+    if (WriterRefusesToo(why) || why == FILE_NO_MEMORY || !LearnFileIsWritten()) {
         std::fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
-        // The writer never replaces a file that is not regular; any other
-        // refused file left here must outlive a later write this run may make.
-        if (why != FILE_NOT_REGULAR) KeepRefusedLearnFile = 1;
+        // Any refused file left here that the writer would replace must
+        // outlive a later write this run may make.
+        if (!WriterRefusesToo(why)) KeepRefusedLearnFile = 1;
         return;
     }
     char kept[FILE_PATH_BYTES];
@@ -168,9 +194,14 @@ int LoadLearnedOrBook() {
     RemoveTemporariesOfKilledSaves();
     const char *learnPath = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
     FileStatus learn = FILE_OK;
-    if (LearnLoad(learnPath, &learn)) return 1;
+    if (LinksAreTrusted(learnPath, &learn)) {
+        if (LearnFileIsWritten() && LearnFileLock < 0) LearnFileLock = LockFile(learnPath, 0, nullptr);
+        LearnFileAtStart = IdentifyFile(learnPath);
+        if (LearnLoad(learnPath, &learn)) return 1;
+    }
     BookClear();
     if (learn != FILE_MISSING) ReportRefusedLearnFile(learnPath, learn);
+    LearnFileAtStart = IdentifyFile(learnPath);  // gone when it was kept aside
     std::fputs("# learn file notfound, load book-file \n", stderr);
 
     // The learn file written at the end takes the book's place for good, so a
@@ -178,6 +209,7 @@ int LoadLearnedOrBook() {
     const char *bookPath = MakeFilePath(ProgramDir, BOOK_FILE_NAME);
     FileStatus book = FILE_OK;
     if (BookLoad(bookPath, &book)) {
+        BookUnread = book != FILE_OK || BookCount() == 0;
         if (book != FILE_OK)
             std::fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,
                          FileStatusText(book));
@@ -196,12 +228,66 @@ void PrintPrompts() {
     std::printf("# move: ? \n");
 }
 
+namespace {
+
+// Another program wrote the learn file while this run went on (the learn
+// tool's merge, say): what it wrote is merged into this run's table before the
+// table is written, or, when it cannot be, this run's table goes to a name of
+// its own beside it. Nothing either wrote is lost. 0 when the table went
+// beside the file (or nowhere), so the file itself is not to be written.
+int KeepChangesOfOthers(const char *path) {
+    FileIdentity now = IdentifyFile(path);
+    if (!now.present || SameFile(now, LearnFileAtStart)) return 1;
+    long added = 0;
+    FileStatus merging = FILE_OK;
+    if (LearnMerge(path, &added, &merging)) {
+        std::fprintf(
+            stderr,
+            "# learn file %s was changed by another program; merged with this run's (%ld new positions)\n",
+            path, added);
+        return 1;
+    }
+    char beside[FILE_PATH_BYTES];
+    struct stat info;
+    int n = 0;
+    for (; n < 100; n++) {
+        if (n == 0)
+            std::snprintf(beside, sizeof beside, "%s.unmerged", path);
+        else
+            std::snprintf(beside, sizeof beside, "%s.unmerged.%d", path, n);
+        if (lstat(beside, &info) != 0) break;
+    }
+    FileStatus status = n < 100 ? FILE_OK : FILE_NO_FREE_NAME;
+    if (status == FILE_OK && LearnSave(beside, &status)) {
+        std::fprintf(stderr,
+                     "# learn file %s was changed by another program and cannot be merged (%s); this run's "
+                     "written as %s\n",
+                     path, FileStatusText(merging), beside);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "# learn file %s was changed by another program and cannot be merged (%s); this run's "
+                 "not written: %s\n",
+                 path, FileStatusText(merging), FileStatusText(status));
+    return 0;
+}
+
+}  // namespace
+
 void WriteLearned() {
     // Only the engine that found no other one running writes the learn file,
     // so two engines never overwrite each other's knowledge.
     // A refused learn file still in its place is never written over.
     if (SecondInstance != 0 || KeepRefusedLearnFile) return;
     const char *path = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    if (BookUnread && strcmp(GetConfigValue("learn file write"), LEARN_WRITE_ALWAYS) != 0) {
+        std::fprintf(stderr,
+                     "# learn file %s not written: the book was not read, and this run's searches alone "
+                     "would take its place (learn file write=\"%s\" writes them)\n",
+                     path, LEARN_WRITE_ALWAYS);
+        return;
+    }
+    if (!KeepChangesOfOthers(path)) return;
     FileStatus status = FILE_OK;
     if (LearnSave(path, &status)) return;
     std::fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));
