@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,6 +22,8 @@
 #include "util/files.h"
 
 char ProgramDir[TEXT_BUFFER_BYTES];
+char DataDir[TEXT_BUFFER_BYTES];
+char LearnDir[TEXT_BUFFER_BYTES];
 int SecondInstance = 0;
 
 namespace {
@@ -38,6 +41,14 @@ int LastPathBuffer = PATH_BUFFERS - 1;
 // drops the name when the process ends in any way, a crash or a kill included,
 // so a dead engine can never leave learning disabled behind it.
 constexpr char INSTANCE_NAME[] = "tarnvik.instance";
+
+// An installed engine's data relative to its executable: PREFIX/games/ holds
+// the programs and PREFIX/share/games/tarnvik/ their data, so any prefix and a
+// staged (DESTDIR) installation find their own.
+constexpr char INSTALLED_DATA_DIR[] = "../share/games/tarnvik/";
+// Under $XDG_DATA_HOME, else under ~/.local/share.
+constexpr char USER_DATA_DIR[] = "tarnvik/";
+constexpr char DEFAULT_DATA_HOME[] = "/.local/share/";
 
 }  // namespace
 
@@ -68,6 +79,94 @@ void SetProgramDir(const char *argv0) {
         separator[1] = '\0';
     else
         ProgramDir[0] = '\0';
+    JoinText(DataDir, sizeof DataDir, ProgramDir);
+    JoinText(LearnDir, sizeof LearnDir, ProgramDir);
+}
+
+namespace {
+
+bool NameExists(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+// The directory of the running executable itself, whatever name it was started
+// by (a bare name found on the PATH included), with its final '/'.
+bool ExecutableDir(char *out, size_t size) {
+    char exe[FILE_PATH_BYTES];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return false;
+    exe[length] = '\0';
+    char *slash = strrchr(exe, '/');
+    if (slash == nullptr || size_t(slash - exe) + 2 > size) return false;
+    slash[1] = '\0';
+    JoinText(out, size, exe);
+    return true;
+}
+
+// Makes every missing directory of `path` (which ends in '/'), private to the
+// user as the XDG directories are.
+bool MakeDirs(char *path) {
+    for (char *slash = strchr(path + 1, '/'); slash != nullptr; slash = strchr(slash + 1, '/')) {
+        *slash = '\0';
+        bool made = mkdir(path, 0700) == 0 || errno == EEXIST;
+        *slash = '/';
+        if (!made) return false;
+    }
+    return true;
+}
+
+// $XDG_DATA_HOME/tarnvik/, else $HOME/.local/share/tarnvik/; only absolute
+// bases count, as the XDG rules say.
+bool UserDataDir(char *out, size_t size) {
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    const char *home = std::getenv("HOME");
+    char base[FILE_PATH_BYTES];
+    if (xdg != nullptr && xdg[0] == '/')
+        JoinText(base, sizeof base, xdg, "/");
+    else if (home != nullptr && home[0] == '/')
+        JoinText(base, sizeof base, home, DEFAULT_DATA_HOME);
+    else
+        return false;
+    char path[FILE_PATH_BYTES];
+    JoinText(path, sizeof path, base, USER_DATA_DIR);
+    if (strlen(path) + 1 >= size || strlen(path) + 1 >= sizeof path - 1) return false;
+    if (!MakeDirs(path)) return false;
+    JoinText(out, size, path);
+    return true;
+}
+
+}  // namespace
+
+void FindDataDirs() {
+    const char *here = ProgramDir[0] != '\0' ? ProgramDir : ".";
+    // The files beside the program, in a directory the user can write: today's
+    // layout, used as it always was.
+    if (NameExists(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
+        if (access(here, W_OK) == 0) return;
+    } else {
+        // Started by a name that does not lead to the program (a bare name
+        // found on the PATH): the files beside the executable itself, else the
+        // installed data directory.
+        char exeDir[TEXT_BUFFER_BYTES], installed[TEXT_BUFFER_BYTES];
+        if (!ExecutableDir(exeDir, sizeof exeDir)) return;
+        JoinText(installed, sizeof installed, exeDir, INSTALLED_DATA_DIR);
+        if (NameExists(MakeFilePath(exeDir, CONFIG_FILE_NAME))) {
+            JoinText(DataDir, sizeof DataDir, exeDir);
+            if (access(exeDir, W_OK) == 0) {
+                JoinText(LearnDir, sizeof LearnDir, exeDir);
+                return;
+            }
+        } else if (NameExists(MakeFilePath(installed, CONFIG_FILE_NAME))) {
+            JoinText(DataDir, sizeof DataDir, installed);
+        } else {
+            return;  // nothing anywhere: start-up says the configuration is missing
+        }
+    }
+    // An installed program's directory is the system's, shared by every user
+    // and left to the package manager: what a user learns is theirs.
+    char user[TEXT_BUFFER_BYTES];
+    if (UserDataDir(user, sizeof user)) JoinText(LearnDir, sizeof LearnDir, user);
 }
 
 int CheckSecondInstance() {
@@ -112,7 +211,8 @@ void PrintBanner(FILE *messages) {
 }
 
 int LoadEngine(FILE *messages) {
-    if (!ReadConfig(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
+    FindDataDirs();
+    if (!ReadConfig(MakeFilePath(DataDir, CONFIG_FILE_NAME))) {
         std::fputs("conf.file not found\n", stderr);
         return 0;
     }
@@ -184,15 +284,15 @@ void ReportRefusedLearnFile(const char *path, FileStatus why) {
 // other running copy could be in the middle of its own save.
 void RemoveTemporariesOfKilledSaves() {
     if (!LearnFileIsWritten()) return;
-    RemoveStaleTemporaries(MakeFilePath(ProgramDir, LEARN_FILE_NAME));
-    RemoveStaleTemporaries(MakeFilePath(ProgramDir, GAME_FILE_NAME));
+    RemoveStaleTemporaries(MakeFilePath(LearnDir, LEARN_FILE_NAME));
+    RemoveStaleTemporaries(MakeFilePath(LearnDir, GAME_FILE_NAME));
 }
 
 }  // namespace
 
 int LoadLearnedOrBook() {
     RemoveTemporariesOfKilledSaves();
-    const char *learnPath = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    const char *learnPath = MakeFilePath(LearnDir, LEARN_FILE_NAME);
     FileStatus learn = FILE_OK;
     if (LinksAreTrusted(learnPath, &learn)) {
         if (LearnFileIsWritten() && LearnFileLock < 0) LearnFileLock = LockFile(learnPath, 0, nullptr);
@@ -206,7 +306,7 @@ int LoadLearnedOrBook() {
 
     // The learn file written at the end takes the book's place for good, so a
     // book that gives no positions is reported before that happens.
-    const char *bookPath = MakeFilePath(ProgramDir, BOOK_FILE_NAME);
+    const char *bookPath = MakeFilePath(DataDir, BOOK_FILE_NAME);
     FileStatus book = FILE_OK;
     if (BookLoad(bookPath, &book)) {
         BookUnread = book != FILE_OK || BookCount() == 0;
@@ -279,7 +379,7 @@ void WriteLearned() {
     // so two engines never overwrite each other's knowledge.
     // A refused learn file still in its place is never written over.
     if (SecondInstance != 0 || KeepRefusedLearnFile) return;
-    const char *path = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    const char *path = MakeFilePath(LearnDir, LEARN_FILE_NAME);
     if (BookUnread && strcmp(GetConfigValue("learn file write"), LEARN_WRITE_ALWAYS) != 0) {
         std::fprintf(stderr,
                      "# learn file %s not written: the book was not read, and this run's searches alone "

@@ -94,6 +94,7 @@ protected:
             if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
             alarm(60);                         // an engine that blocks fails its test instead of hanging it
             if (marked) HoldInstanceMarker();  // the socket stays open across exec
+            for (std::string &setting : environment) putenv(setting.data());
             if (addressLimit != 0) {
                 rlimit limit{addressLimit, addressLimit};
                 if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(106);
@@ -147,8 +148,9 @@ protected:
     }
 
     std::string dir;
-    std::string program = "tarnvik";  // the program RunEngine starts, in dir
-    rlim_t addressLimit = 0;          // the memory RunEngine's program may map; 0: no limit
+    std::string program = "tarnvik";       // the program RunEngine starts, in dir
+    rlim_t addressLimit = 0;               // the memory RunEngine's program may map; 0: no limit
+    std::vector<std::string> environment;  // NAME=VALUE settings for RunEngine's program
 };
 
 TEST_F(Engine, StartsWithTheBookThenWithTheLearnFile) {
@@ -875,6 +877,56 @@ TEST_F(Engine, ALearnFileTooLargeForMemoryIsLeftAlone) {
                            " refused: no memory to hold it; left as it is\n" + NO_LEARN_FILE);
     EXPECT_EQ(ReadText(Path("tarnvik.lrn")).size(), large.size());
     EXPECT_FALSE(Exists(Path("tarnvik.lrn.bad")));
+}
+
+// Installed as a package installs it: the programs in PREFIX/games, which no
+// user can write, and their data in PREFIX/share/games/tarnvik. Started by a
+// bare name from any folder, the engine reads its configuration and book
+// there and keeps its learn file and game file in the user's data folder, made
+// from the book on the first run; start-up names the files it uses.
+TEST_F(Engine, AnInstalledEngineKeepsWhatItLearnsInTheUsersFolder) {
+    for (const char *sub : {"usr", "usr/games", "usr/share", "usr/share/games", "usr/share/games/tarnvik",
+                            "home", "xdg", "elsewhere"})
+        ASSERT_EQ(mkdir(Path(sub).c_str(), 0755), 0) << sub;
+    ASSERT_EQ(rename(Path("tarnvik").c_str(), Path("usr/games/tarnvik").c_str()), 0);
+    WriteText(Path("usr/share/games/tarnvik/tarnvik.cfg"), "hash size=32\n");
+    ASSERT_EQ(rename(Path("tarnvik.bk").c_str(), Path("usr/share/games/tarnvik/tarnvik.bk").c_str()), 0);
+    unlink(Path("tarnvik.cfg").c_str());
+    ASSERT_EQ(chmod(Path("usr/games").c_str(), 0555), 0);
+    program = "usr/games/tarnvik";
+    const std::string started = BANNER + "# hash table init: \n# get mem 3145728 byte(s) \n" + PROMPTS;
+    struct Case {
+        const char *what;
+        std::string argv0;
+        std::string setting;  // the user's data folder comes from it
+        std::string folder;   // where the learn file and the game file go
+    } cases[] = {
+        {"a bare name, HOME", "tarnvik", "HOME=" + Path("home"), Path("home/.local/share/tarnvik/")},
+        {"the full path, XDG_DATA_HOME", Path("usr/games/tarnvik"), "XDG_DATA_HOME=" + Path("xdg"),
+         Path("xdg/tarnvik/")},
+    };
+    for (const Case &c : cases) {
+        environment = {c.setting};
+        EngineRun first = RunEngine("force\ne2e4\nsave\nquit\n", c.argv0, Path("elsewhere"));
+        if (first.secondInstance) GTEST_SKIP() << "another engine is running";
+        EXPECT_EQ(first.status, 0) << c.what;
+        EXPECT_EQ(first.out, started) << c.what;
+        EXPECT_EQ(first.err, NO_LEARN_FILE) << c.what;  // the book from the data folder
+        EXPECT_GT(ReadText(c.folder + "tarnvik.lrn").size(), 500u) << c.what;
+        EXPECT_EQ(ReadText(c.folder + "tarnvik_save_game.dat").size(), 17176u) << c.what;
+
+        // Every line naming a file names the one used.
+        WriteText(c.folder + "tarnvik.lrn", "damaged");
+        EngineRun second = RunEngine("quit\n", c.argv0, Path("elsewhere"));
+        EXPECT_EQ(second.err, "# learn file " + c.folder + "tarnvik.lrn refused: damaged; kept as " +
+                                  c.folder + "tarnvik.lrn.bad\n" + NO_LEARN_FILE)
+            << c.what;
+        EXPECT_EQ(ReadText(c.folder + "tarnvik.lrn.bad"), "damaged") << c.what;
+    }
+    // Nothing was written beside the program or in the folder it was started from.
+    EXPECT_EQ(system(("test -z \"$(ls -A '" + Path("elsewhere") + "')\"").c_str()), 0);
+    EXPECT_EQ(system(("test \"$(ls -A '" + Path("usr/games") + "')\" = tarnvik").c_str()), 0);
+    chmod(Path("usr/games").c_str(), 0755);
 }
 
 }  // namespace
