@@ -662,23 +662,30 @@ TEST_F(Engine, ALearnFileBehindALinkIsUpdatedWhereItIs) {
 }
 
 // A save killed part-way leaves its temporary file; the next engine that
-// writes removes it, and one that finds another engine running does not.
+// writes removes it, and one that finds another engine running does not. The
+// temporary of a write under way (the learn tool's, say: young, or held by
+// its writer) is never taken for one.
 TEST_F(Engine, StaleTemporariesAreRemovedByTheNextEngineThatWrites) {
     const char *stale[] = {"tarnvik.lrn.tmp", "tarnvik.lrn.tmp.Q1w2E3", "tarnvik_save_game.dat.tmp",
                            "tarnvik_save_game.dat.4321.tmp"};
-    const char *others[] = {"tarnvik.lrn.tmpx", "notes.tmp", "tarnvik.lrn.bak"};
+    const char *others[] = {"tarnvik.lrn.tmpx", "notes.tmp", "tarnvik.lrn.bak", "tarnvik.lrn.tmp.Young1",
+                            "tarnvik.lrn.tmp.Held99"};
+    for (const char *name : others) WriteText(Path(name), "keep");
+    MakeOld(Path("tarnvik.lrn.tmp.Held99"));
+    int held = open(Path("tarnvik.lrn.tmp.Held99").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     for (bool marked : {true, false}) {
         for (const char *name : stale) {
             WriteText(Path(name), std::string(4096, 'x'));
             MakeOld(Path(name));
         }
-        for (const char *name : others) WriteText(Path(name), "keep");
         EngineRun run = RunEngine("quit\n", "", "", marked);
         if (!marked && run.secondInstance) GTEST_SKIP() << "another engine is running";
         EXPECT_EQ(run.status, 0);
         for (const char *name : stale) EXPECT_EQ(Exists(Path(name)), marked) << name;
         for (const char *name : others) EXPECT_EQ(ReadText(Path(name)), "keep") << name;
     }
+    close(held);
 }
 
 // A link at the learn file's or the game file's name that someone else could
