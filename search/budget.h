@@ -7,6 +7,11 @@
 
 constexpr int MOVES_PER_CONTROL = 40;  // the "time" rule's assumed control, repeated
 
+// Kept back from every budget of a GUI's clock, in centiseconds, for the
+// interface's lag in starting the engine's clock and stopping it when the move
+// arrives. A user's own allowance for a slow interface belongs on top of it.
+constexpr int64_t LAG_RESERVE = 20;
+
 int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply count one
 
 // The budget of "st": 0, leaving *budget alone, when the text does not start
