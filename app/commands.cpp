@@ -348,14 +348,18 @@ void GameFileArgument(LineWords *words, char name[TEXT_BUFFER_BYTES]) {
 int DoLoad(LineWords *words) {
     char name[TEXT_BUFFER_BYTES];
     GameFileArgument(words, name);
-    if (!LoadGame(name)) std::fprintf(stderr, "# error open file %s \n", name);
+    FileStatus status = FILE_OK;
+    if (!LoadGame(name, &status))
+        std::fprintf(stderr, "# error open file %s \n# %s: %s\n", name, name, FileStatusText(status));
     return 1;
 }
 
 int DoSave(LineWords *words) {
     char name[TEXT_BUFFER_BYTES];
     GameFileArgument(words, name);
-    if (!SaveGame(name)) std::fprintf(stderr, "# error write file %s \n", name);
+    FileStatus status = FILE_OK;
+    if (!SaveGame(name, &status))
+        std::fprintf(stderr, "# error write file %s \n# %s: %s\n", name, name, FileStatusText(status));
     return 1;
 }
 

@@ -13,7 +13,11 @@
 
 constexpr int TEXT_BUFFER_BYTES = 1024;
 
-// Data files, looked for in the program's own directory.
+// Data files. The configuration and the book are read from the program's own
+// directory, or, when the configuration is not there, from the installed data
+// directory (DataDir). The learn file and the default game file are in the
+// program's directory when the data files are there too and it is writable,
+// else in the user's data directory (LearnDir).
 constexpr const char *CONFIG_FILE_NAME = "tarnvik.cfg";
 constexpr const char *LEARN_FILE_NAME = "tarnvik.lrn";
 constexpr const char *BOOK_FILE_NAME = "tarnvik.bk";
@@ -21,12 +25,19 @@ constexpr const char *GAME_FILE_NAME = "tarnvik_save_game.dat";
 
 // Start-up and the end of a run: app/startup.cpp.
 extern char ProgramDir[TEXT_BUFFER_BYTES];
-extern int SecondInstance;  // 2 when another engine was running at start-up, else 0
+extern char DataDir[TEXT_BUFFER_BYTES];   // where the configuration and the book are read
+extern char LearnDir[TEXT_BUFFER_BYTES];  // where the learn file and the default game file are
+extern int SecondInstance;                // 2 when another engine was running at start-up, else 0
 
 const char *MakeFilePath(const char *dir, const char *name);
 // Copies first and then second into out, cut to fit size bytes with its NUL.
 void JoinText(char *out, size_t size, const char *first, const char *second = "");
+// Sets ProgramDir, and DataDir and LearnDir to the same directory.
 void SetProgramDir(const char *argv0);
+// Moves DataDir to the installed data directory when the configuration is not
+// beside the program, and LearnDir to the user's data directory (made when
+// missing) when the data files are not beside the program or it cannot be written.
+void FindDataDirs();
 int CheckSecondInstance();
 // Builds the tables; the hash tables' progress lines go to messages.
 int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop

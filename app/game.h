@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "board/gamerecord.h"
+#include "util/files.h"
 
-int SaveGame(const char *path);
-int LoadGame(const char *path);
+// 1 on success; else the reason in *status when status is not null.
+int SaveGame(const char *path, FileStatus *status = nullptr);
+int LoadGame(const char *path, FileStatus *status = nullptr);

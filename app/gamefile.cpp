@@ -128,12 +128,13 @@ int GameImageIsSound(const Position &image) {
     return image.formatTag == GAME_FILE_TAG && PositionIsConsistent(image) ? 1 : 0;
 }
 
-int SaveGame(const char *path) {
+int SaveGame(const char *path, FileStatus *status) {
+    if (status) *status = FILE_BAD_PATH;
     if (path == nullptr || path[0] == '\0') return 0;
     const int32_t oldTag = Pos.formatTag;
     Pos.formatTag = GAME_FILE_TAG;
     EncodePosition(Pos, FileBytes);
-    if (!WriteFileSafely(path, FileBytes, GAME_FILE_BYTES, nullptr)) {
+    if (!WriteFileSafely(path, FileBytes, GAME_FILE_BYTES, status)) {
         Pos.formatTag = oldTag;
         return 0;
     }
@@ -141,16 +142,21 @@ int SaveGame(const char *path) {
     return 1;
 }
 
-int LoadGame(const char *path) {
+int LoadGame(const char *path, FileStatus *status) {
+    if (status) *status = FILE_BAD_PATH;
     if (path == nullptr || path[0] == '\0') return 0;
+    // A link someone else planted, or one to nowhere, is not read either.
+    if (!LinksAreTrusted(path, status)) return 0;
     // Opened so that a FIFO or a device named as the game file cannot block.
-    int fd = OpenDataFile(path, nullptr);
+    int fd = OpenDataFile(path, status);
     if (fd < 0) return 0;
     bool complete = ReadAll(fd, FileBytes, GAME_FILE_BYTES);
     close(fd);
+    if (status) *status = FILE_BAD_CONTENT;
     if (!complete) return 0;
     DecodePosition(FileBytes, &LoadedImage);
     if (!GameImageIsSound(LoadedImage)) return 0;
+    if (status) *status = FILE_OK;
     Pos = LoadedImage;
     searchPly = 0;
     if (path != GameFileName) CopyGameFileName(path);

@@ -10,7 +10,7 @@ int main(int argc, char **argv) {
     MakeConsoleUnbuffered();
     PrintBanner(stdout);
     if (!LoadEngine(stdout)) return 1;
-    JoinText(GameFileName, sizeof GameFileName, MakeFilePath(ProgramDir, GAME_FILE_NAME));
+    JoinText(GameFileName, sizeof GameFileName, MakeFilePath(LearnDir, GAME_FILE_NAME));
     PrintPrompts();
     CommandLoop();
     // The Learn option, when xboard set it, overrides the configuration.

@@ -2,12 +2,14 @@
 // already running, the console, the banner, building the tables, loading what
 // was learnt (or the book) and writing it back at the end.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -20,6 +22,8 @@
 #include "util/files.h"
 
 char ProgramDir[TEXT_BUFFER_BYTES];
+char DataDir[TEXT_BUFFER_BYTES];
+char LearnDir[TEXT_BUFFER_BYTES];
 int SecondInstance = 0;
 
 namespace {
@@ -37,6 +41,14 @@ int LastPathBuffer = PATH_BUFFERS - 1;
 // drops the name when the process ends in any way, a crash or a kill included,
 // so a dead engine can never leave learning disabled behind it.
 constexpr char INSTANCE_NAME[] = "tarnvik.instance";
+
+// An installed engine's data relative to its executable: PREFIX/games/ holds
+// the programs and PREFIX/share/games/tarnvik/ their data, so any prefix and a
+// staged (DESTDIR) installation find their own.
+constexpr char INSTALLED_DATA_DIR[] = "../share/games/tarnvik/";
+// Under $XDG_DATA_HOME, else under ~/.local/share.
+constexpr char USER_DATA_DIR[] = "tarnvik/";
+constexpr char DEFAULT_DATA_HOME[] = "/.local/share/";
 
 }  // namespace
 
@@ -67,6 +79,94 @@ void SetProgramDir(const char *argv0) {
         separator[1] = '\0';
     else
         ProgramDir[0] = '\0';
+    JoinText(DataDir, sizeof DataDir, ProgramDir);
+    JoinText(LearnDir, sizeof LearnDir, ProgramDir);
+}
+
+namespace {
+
+bool NameExists(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+// The directory of the running executable itself, whatever name it was started
+// by (a bare name found on the PATH included), with its final '/'.
+bool ExecutableDir(char *out, size_t size) {
+    char exe[FILE_PATH_BYTES];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) return false;
+    exe[length] = '\0';
+    char *slash = strrchr(exe, '/');
+    if (slash == nullptr || size_t(slash - exe) + 2 > size) return false;
+    slash[1] = '\0';
+    JoinText(out, size, exe);
+    return true;
+}
+
+// Makes every missing directory of `path` (which ends in '/'), private to the
+// user as the XDG directories are.
+bool MakeDirs(char *path) {
+    for (char *slash = strchr(path + 1, '/'); slash != nullptr; slash = strchr(slash + 1, '/')) {
+        *slash = '\0';
+        bool made = mkdir(path, 0700) == 0 || errno == EEXIST;
+        *slash = '/';
+        if (!made) return false;
+    }
+    return true;
+}
+
+// $XDG_DATA_HOME/tarnvik/, else $HOME/.local/share/tarnvik/; only absolute
+// bases count, as the XDG rules say.
+bool UserDataDir(char *out, size_t size) {
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    const char *home = std::getenv("HOME");
+    char base[FILE_PATH_BYTES];
+    if (xdg != nullptr && xdg[0] == '/')
+        JoinText(base, sizeof base, xdg, "/");
+    else if (home != nullptr && home[0] == '/')
+        JoinText(base, sizeof base, home, DEFAULT_DATA_HOME);
+    else
+        return false;
+    char path[FILE_PATH_BYTES];
+    JoinText(path, sizeof path, base, USER_DATA_DIR);
+    if (strlen(path) + 1 >= size || strlen(path) + 1 >= sizeof path - 1) return false;
+    if (!MakeDirs(path)) return false;
+    JoinText(out, size, path);
+    return true;
+}
+
+}  // namespace
+
+void FindDataDirs() {
+    const char *here = ProgramDir[0] != '\0' ? ProgramDir : ".";
+    // The files beside the program, in a directory the user can write: today's
+    // layout, used as it always was.
+    if (NameExists(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
+        if (access(here, W_OK) == 0) return;
+    } else {
+        // Started by a name that does not lead to the program (a bare name
+        // found on the PATH): the files beside the executable itself, else the
+        // installed data directory.
+        char exeDir[TEXT_BUFFER_BYTES], installed[TEXT_BUFFER_BYTES];
+        if (!ExecutableDir(exeDir, sizeof exeDir)) return;
+        JoinText(installed, sizeof installed, exeDir, INSTALLED_DATA_DIR);
+        if (NameExists(MakeFilePath(exeDir, CONFIG_FILE_NAME))) {
+            JoinText(DataDir, sizeof DataDir, exeDir);
+            if (access(exeDir, W_OK) == 0) {
+                JoinText(LearnDir, sizeof LearnDir, exeDir);
+                return;
+            }
+        } else if (NameExists(MakeFilePath(installed, CONFIG_FILE_NAME))) {
+            JoinText(DataDir, sizeof DataDir, installed);
+        } else {
+            return;  // nothing anywhere: start-up says the configuration is missing
+        }
+    }
+    // An installed program's directory is the system's, shared by every user
+    // and left to the package manager: what a user learns is theirs.
+    char user[TEXT_BUFFER_BYTES];
+    if (UserDataDir(user, sizeof user)) JoinText(LearnDir, sizeof LearnDir, user);
 }
 
 int CheckSecondInstance() {
@@ -113,7 +213,8 @@ void PrintBanner(FILE *messages) {
 }
 
 int LoadEngine(FILE *messages) {
-    if (!ReadConfig(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
+    FindDataDirs();
+    if (!ReadConfig(MakeFilePath(DataDir, CONFIG_FILE_NAME))) {
         std::fputs("conf.file not found\n", stderr);
         return 0;
     }
@@ -127,20 +228,45 @@ namespace {
 // a front end's own learn setting says.
 int KeepRefusedLearnFile = 0;
 
+// Set when the book could not be read for a run that loaded no learn file: what
+// such a run learns is its searches alone, and written as the learn file it
+// would take the book's place at every later start.
+int BookUnread = 0;
+
+// The learn file as this run found it, so that the end of the run can tell
+// whether another program (the learn tool, say) wrote it in the meantime.
+FileIdentity LearnFileAtStart = {};
+
+// Held open with a shared lock by the engine that will write the learn file at
+// its end; the learn tool refuses to write a file locked so.
+int LearnFileLock = -1;
+
+// The value of "learn file write" that writes the learn file even from a run
+// whose book could not be read.
+constexpr const char *LEARN_WRITE_ALWAYS = "always";
+
 bool LearnFileIsWritten() {
     return SecondInstance == 0 && strcmp(GetConfigValue("learn file write"), "disable") != 0;
 }
 
+// Refusals the writer at the end repeats on its own (it never replaces a file
+// that is not regular, nor writes through a link it does not trust), so the
+// file can stay where it is.
+bool WriterRefusesToo(FileStatus why) {
+    return why == FILE_NOT_REGULAR || why == FILE_LINK_NOT_OWNED || why == FILE_LINK_SHARED_DIR ||
+           why == FILE_LINK_DANGLING || why == FILE_BAD_PATH;
+}
+
 // A learn file that is there but refused may hold all the engine ever learnt,
 // so before this run's write could replace it, it moves to a name of its own.
-// A directory, FIFO or device is never replaced by the writer, so it stays put.
+// A sound file too large for memory is no damage: it stays, and unwritten.
 void ReportRefusedLearnFile(const char *path, FileStatus why) {
     const char *reason = FileStatusText(why);
-    if (why == FILE_NOT_REGULAR || !LearnFileIsWritten()) {
+    if (WriterRefusesToo(why) || why == FILE_NO_MEMORY || !LearnFileIsWritten()) {
         std::fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
-        // The writer never replaces a file that is not regular; any other
-        // refused file left here must outlive a later write this run may make.
-        if (why != FILE_NOT_REGULAR) KeepRefusedLearnFile = 1;
+        // Any refused file left here that the writer would replace must
+        // outlive a later write this run may make.
+        if (!WriterRefusesToo(why)) KeepRefusedLearnFile = 1;
         return;
     }
     char kept[FILE_PATH_BYTES];
@@ -160,26 +286,32 @@ void ReportRefusedLearnFile(const char *path, FileStatus why) {
 // other running copy could be in the middle of its own save.
 void RemoveTemporariesOfKilledSaves() {
     if (!LearnFileIsWritten()) return;
-    RemoveStaleTemporaries(MakeFilePath(ProgramDir, LEARN_FILE_NAME));
-    RemoveStaleTemporaries(MakeFilePath(ProgramDir, GAME_FILE_NAME));
+    RemoveStaleTemporaries(MakeFilePath(LearnDir, LEARN_FILE_NAME));
+    RemoveStaleTemporaries(MakeFilePath(LearnDir, GAME_FILE_NAME));
 }
 
 }  // namespace
 
 int LoadLearnedOrBook() {
     RemoveTemporariesOfKilledSaves();
-    const char *learnPath = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    const char *learnPath = MakeFilePath(LearnDir, LEARN_FILE_NAME);
     FileStatus learn = FILE_OK;
-    if (LearnLoad(learnPath, &learn)) return 1;
+    if (LinksAreTrusted(learnPath, &learn)) {
+        if (LearnFileIsWritten() && LearnFileLock < 0) LearnFileLock = LockFile(learnPath, 0, nullptr);
+        LearnFileAtStart = IdentifyFile(learnPath);
+        if (LearnLoad(learnPath, &learn)) return 1;
+    }
     BookClear();
     if (learn != FILE_MISSING) ReportRefusedLearnFile(learnPath, learn);
+    LearnFileAtStart = IdentifyFile(learnPath);  // gone when it was kept aside
     std::fputs("# learn file notfound, load book-file \n", stderr);
 
     // The learn file written at the end takes the book's place for good, so a
     // book that gives no positions is reported before that happens.
-    const char *bookPath = MakeFilePath(ProgramDir, BOOK_FILE_NAME);
+    const char *bookPath = MakeFilePath(DataDir, BOOK_FILE_NAME);
     FileStatus book = FILE_OK;
     if (BookLoad(bookPath, &book)) {
+        BookUnread = book != FILE_OK || BookCount() == 0;
         if (book != FILE_OK)
             std::fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,
                          FileStatusText(book));
@@ -198,12 +330,66 @@ void PrintPrompts() {
     std::printf("# move: ? \n");
 }
 
+namespace {
+
+// Another program wrote the learn file while this run went on (the learn
+// tool's merge, say): what it wrote is merged into this run's table before the
+// table is written, or, when it cannot be, this run's table goes to a name of
+// its own beside it. Nothing either wrote is lost. 0 when the table went
+// beside the file (or nowhere), so the file itself is not to be written.
+int KeepChangesOfOthers(const char *path) {
+    FileIdentity now = IdentifyFile(path);
+    if (!now.present || SameFile(now, LearnFileAtStart)) return 1;
+    long added = 0;
+    FileStatus merging = FILE_OK;
+    if (LearnMerge(path, &added, &merging)) {
+        std::fprintf(
+            stderr,
+            "# learn file %s was changed by another program; merged with this run's (%ld new positions)\n",
+            path, added);
+        return 1;
+    }
+    char beside[FILE_PATH_BYTES];
+    struct stat info;
+    int n = 0;
+    for (; n < 100; n++) {
+        if (n == 0)
+            std::snprintf(beside, sizeof beside, "%s.unmerged", path);
+        else
+            std::snprintf(beside, sizeof beside, "%s.unmerged.%d", path, n);
+        if (lstat(beside, &info) != 0) break;
+    }
+    FileStatus status = n < 100 ? FILE_OK : FILE_NO_FREE_NAME;
+    if (status == FILE_OK && LearnSave(beside, &status)) {
+        std::fprintf(stderr,
+                     "# learn file %s was changed by another program and cannot be merged (%s); this run's "
+                     "written as %s\n",
+                     path, FileStatusText(merging), beside);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "# learn file %s was changed by another program and cannot be merged (%s); this run's "
+                 "not written: %s\n",
+                 path, FileStatusText(merging), FileStatusText(status));
+    return 0;
+}
+
+}  // namespace
+
 void WriteLearned() {
     // Only the engine that found no other one running writes the learn file,
     // so two engines never overwrite each other's knowledge.
     // A refused learn file still in its place is never written over.
     if (SecondInstance != 0 || KeepRefusedLearnFile) return;
-    const char *path = MakeFilePath(ProgramDir, LEARN_FILE_NAME);
+    const char *path = MakeFilePath(LearnDir, LEARN_FILE_NAME);
+    if (BookUnread && strcmp(GetConfigValue("learn file write"), LEARN_WRITE_ALWAYS) != 0) {
+        std::fprintf(stderr,
+                     "# learn file %s not written: the book was not read, and this run's searches alone "
+                     "would take its place (learn file write=\"%s\" writes them)\n",
+                     path, LEARN_WRITE_ALWAYS);
+        return;
+    }
+    if (!KeepChangesOfOthers(path)) return;
     FileStatus status = FILE_OK;
     if (LearnSave(path, &status)) return;
     std::fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));

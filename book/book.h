@@ -49,8 +49,14 @@ void BookRecordResult(int score, int depth);
 // 0 only when the file cannot be opened; a file that is not a regular file
 // reads as an empty book (1, with FILE_NOT_REGULAR).
 int BookLoad(const char *path, FileStatus *status = nullptr);
-// 1 when the whole file was read; FILE_BAD_CONTENT for a bad record.
+// 1 when the whole file was read; FILE_BAD_CONTENT for a bad record,
+// FILE_NO_MEMORY when a sound file does not fit in memory.
 int LearnLoad(const char *path, FileStatus *status = nullptr);
+// Takes in the records of another learn file that the table lacks; of a
+// position in both, the deeper search (the table's on a tie), and the book
+// flag of either. *added counts the positions that were new. 1 when the whole
+// file was taken; a damaged file is refused before any record is taken.
+int LearnMerge(const char *path, long *added, FileStatus *status = nullptr);
 // 1 when every record reached the file; else the old file stays.
 int LearnSave(const char *path, FileStatus *status = nullptr);
 // The learn file's bytes, read as LearnLoad reads them, in a buffer the caller

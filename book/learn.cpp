@@ -19,27 +19,79 @@ int LearnLoad(const char *path, FileStatus *status) {
     uint8_t *buffer = ReadWholeFile(path, LEARN_FILE_MAX_BYTES, &length, &read);
     if (status) *status = read;
     if (!buffer) return 0;
-    int ok = 1;
-
     // Check every record before linking any, so a bad file is refused whole.
     RecordScanResult scan;
-    ok = ok && RecordScan(buffer, length, &scan);
-    for (size_t p = 0; ok && p < length;) {
+    FileStatus result = RecordScan(buffer, length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
+    for (size_t p = 0; result == FILE_OK && p < length;) {
         int size = RecordSizeField(buffer + p);
         BookEntry *entry = RecordDecode(buffer + p, size);
+        // Every record passed the check, so only memory can be missing: the
+        // file is sound and must not be taken for a damaged one.
         if (!entry) {
-            ok = 0;
+            result = FILE_NO_MEMORY;
             break;
         }
         BookInsert(entry);
         p += size_t(size);
     }
     free(buffer);
-    if (!ok) {
+    if (result != FILE_OK) {
         BookClear();
-        if (status) *status = FILE_BAD_CONTENT;
+        if (status) *status = result;
     }
-    return ok;
+    return result == FILE_OK;
+}
+
+namespace {
+
+BookEntry *FindSame(const BookEntry *like) {
+    for (BookEntry *e = BookTable[like->key & (BOOK_BUCKETS - 1)]; e; e = e->next)
+        if (BookSamePosition(e, like)) return e;
+    return nullptr;
+}
+
+alignas(BookEntry) uint8_t MergeScratch[BOOK_RECORD_MAX];
+
+}  // namespace
+
+int LearnMerge(const char *path, long *added, FileStatus *status) {
+    *added = 0;
+    FileStatus read = FILE_OK;
+    size_t length = 0;
+    uint8_t *buffer = ReadWholeFile(path, LEARN_FILE_MAX_BYTES, &length, &read);
+    if (status) *status = read;
+    if (!buffer) return 0;
+    RecordScanResult scan;
+    FileStatus result = RecordScan(buffer, length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
+    auto *record = reinterpret_cast<BookEntry *>(MergeScratch);
+    for (size_t p = 0; result == FILE_OK && p < length;) {
+        const uint8_t *bytes = buffer + p;
+        int size = RecordSizeField(bytes);
+        p += size_t(size);
+        RecordDecodeInto(bytes, size, record);
+        BookEntry *known = FindSame(record);
+        if (!known) {
+            BookEntry *entry = RecordDecode(bytes, size);
+            if (!entry) {
+                result = FILE_NO_MEMORY;
+                break;
+            }
+            BookInsert(entry);
+            (*added)++;
+            continue;
+        }
+        // As the learn tool merges: the deeper search wins (this run's on a
+        // tie), and a book position stays one.
+        if (record->depth > known->depth) {
+            known->score = record->score;
+            known->depth = record->depth;
+            known->origin = record->origin;
+        }
+        if (!known->book) known->book = record->book;
+    }
+    free(buffer);
+    if (status) *status = result;
+    return result == FILE_OK;
 }
 
 uint8_t *LearnReadFile(const char *path, size_t *length, FileStatus *status) {

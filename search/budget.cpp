@@ -64,9 +64,17 @@ int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly) {
 
 namespace {
 
-// What one move costs the clock beyond its thinking: reading the position,
-// the last stretch of nodes before the clock is read, printing the move.
+// What one move may cost the clock beyond its thinking: reading the position,
+// the last stretch of nodes before the clock is read, printing the move. Timed
+// through pipes from the command that starts the turn to the move line, a move
+// costs about 4 ms on an idle machine and 11 ms on average when both cores are
+// busy several times over. A clock that affords it keeps 5 cs for every move to
+// come; a short clock keeps at most half of itself for them, as long as that is
+// at least the 1 cs a move costs on a busy machine. Kept at 5 cs, a bullet
+// clock would hold back more than itself and leave nothing to think with.
 constexpr int64_t MOVE_OVERHEAD = 5;
+constexpr int64_t MIN_MOVE_OVERHEAD = 1;
+constexpr int64_t OVERHEAD_SHARE_PERCENT = 50;
 // In sudden death every move takes this share of the free clock, so the clock
 // shrinks geometrically and never runs dry however long the game lasts.
 constexpr int SUDDEN_DEATH_SHARE = 30;
@@ -109,8 +117,13 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
         movesAhead = PLANNED_GAME_MOVES - 1 - int64_t(movesPlayed);
         if (movesAhead < MIN_MOVES_AHEAD) movesAhead = MIN_MOVES_AHEAD;
     }
-    int64_t unpaidOverhead = increment >= MOVE_OVERHEAD ? 0 : MOVE_OVERHEAD - increment;
-    int64_t freeClock = clockLeft - lagReserve - movesAhead * unpaidOverhead;
+    int64_t freeClock = clockLeft - lagReserve;
+    if (freeClock <= 0) return 0;
+    // The overhead of the moves to come, less what their increments pay.
+    int64_t overheadAhead = Clamp(Percent(freeClock, OVERHEAD_SHARE_PERCENT), movesAhead * MIN_MOVE_OVERHEAD,
+                                  movesAhead * MOVE_OVERHEAD);
+    int64_t paidAhead = increment >= MOVE_OVERHEAD ? overheadAhead : movesAhead * increment;
+    if (paidAhead < overheadAhead) freeClock -= overheadAhead - paidAhead;
     if (freeClock <= 0) return 0;
     int64_t budget = freeClock / share + Percent(increment, INCREMENT_PERCENT);
     return budget < freeClock ? budget : freeClock;

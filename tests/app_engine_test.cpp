@@ -7,6 +7,8 @@
 // that need the learn file written retry until the engine ran alone.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,7 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "book/book.h"
 #include "tests/engine_support.h"
+#include "util/files.h"
 
 namespace {
 
@@ -45,6 +50,13 @@ void WriteText(const std::string &path, const std::string &text) {
 }
 
 bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// Older than any write under way: a temporary that old was left by a killed write.
+void MakeOld(const std::string &path) {
+    timespec old = {time(nullptr) - STALE_TEMPORARY_SECONDS - 60, 0};
+    timespec times[2] = {old, old};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
 
 struct EngineRun {
     std::string out;
@@ -82,11 +94,16 @@ protected:
             if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
             alarm(60);                         // an engine that blocks fails its test instead of hanging it
             if (marked) HoldInstanceMarker();  // the socket stays open across exec
+            for (std::string &setting : environment) putenv(setting.data());
+            if (addressLimit != 0) {
+                rlimit limit{addressLimit, addressLimit};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(106);
+            }
             if (chdir(cwd.c_str()) != 0) _exit(101);
             if (!freopen(Path("stdin.txt").c_str(), "rb", stdin)) _exit(102);
             if (!freopen(Path("stdout.txt").c_str(), "wb", stdout)) _exit(103);
             if (!freopen(Path("stderr.txt").c_str(), "wb", stderr)) _exit(104);
-            std::string exe = Path("tarnvik");
+            std::string exe = Path(program);
             char *const args[] = {argv0.data(), nullptr};
             execv(exe.c_str(), args);
             _exit(105);
@@ -131,6 +148,9 @@ protected:
     }
 
     std::string dir;
+    std::string program = "tarnvik";       // the program RunEngine starts, in dir
+    rlim_t addressLimit = 0;               // the memory RunEngine's program may map; 0: no limit
+    std::vector<std::string> environment;  // NAME=VALUE settings for RunEngine's program
 };
 
 TEST_F(Engine, StartsWithTheBookThenWithTheLearnFile) {
@@ -238,7 +258,9 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         {"getmoves\nforce\no-o\ne2e4\nsetboard 8/8/8/8/8/8/8/K6k w\ngetmoves\n", "\n\n", "# unknow: o-o\n"},
         {"force\ne2e4\nsave\nnew\nload\ngetmoves\nsave other.dat\nnew\nload other.dat\nforce\ne7e5\nsave\n"
          "new\nload other.dat\ngetmoves\nload missing.dat\nsave no-such-dir/x.dat\n",
-         "e2e4 \ne2e4 e7e5 \n", "# error open file missing.dat \n# error write file no-such-dir/x.dat \n"},
+         "e2e4 \ne2e4 e7e5 \n",
+         "# error open file missing.dat \n# missing.dat: not found\n# error write file no-such-dir/x.dat \n"
+         "# no-such-dir/x.dat: not found\n"},
         {"score\n", "", ""},
         // "level" and "otim" print nothing; a malformed "level" says so.
         {"level 0 1 0\nlevel 40 0:30 0\nlevel 0 2 1.5\notim 6000\nlevel 40 5\nlevel x 5 0\n", "",
@@ -570,6 +592,10 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
     const std::string learn = "# learn file " + Path("tarnvik.lrn");
     const std::string learnErr = learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE;
     const std::string learnEnd = learn + " not written: not a regular file\nerror write learn file\n";
+    const std::string noBook =
+        learn +
+        " not written: the book was not read, and this run's searches alone would take "
+        "its place (learn file write=\"always\" writes them)\n";
     enum Kind { FIFO, ZERO, DIRECTORY, EMPTY, COMMENTS };
     struct Case {
         const char *file;
@@ -580,11 +606,11 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
         {"tarnvik.cfg", FIFO, 1, conf},
         {"tarnvik.cfg", ZERO, 1, conf},
         {"tarnvik.cfg", DIRECTORY, 1, conf},
-        {"tarnvik.bk", FIFO, 0, book + " refused: not a regular file; no book positions\n"},
-        {"tarnvik.bk", ZERO, 0, book + " refused: not a regular file; no book positions\n"},
-        {"tarnvik.bk", DIRECTORY, 0, book + " refused: not a regular file; no book positions\n"},
-        {"tarnvik.bk", EMPTY, 0, book + " holds no usable line; no book positions\n"},
-        {"tarnvik.bk", COMMENTS, 0, book + " holds no usable line; no book positions\n"},
+        {"tarnvik.bk", FIFO, 0, book + " refused: not a regular file; no book positions\n" + noBook},
+        {"tarnvik.bk", ZERO, 0, book + " refused: not a regular file; no book positions\n" + noBook},
+        {"tarnvik.bk", DIRECTORY, 0, book + " refused: not a regular file; no book positions\n" + noBook},
+        {"tarnvik.bk", EMPTY, 0, book + " holds no usable line; no book positions\n" + noBook},
+        {"tarnvik.bk", COMMENTS, 0, book + " holds no usable line; no book positions\n" + noBook},
         {"tarnvik.lrn", FIFO, 0, learnErr + learnEnd},
         {"tarnvik.lrn", ZERO, 0, learnErr + learnEnd},
     };
@@ -618,9 +644,10 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
         EXPECT_EQ(run.status, c.status) << what;
         EXPECT_EQ(run.out, c.status == 0 ? started : BANNER) << what;
         std::string err = c.err;
-        if (run.secondInstance && err.size() > learnEnd.size() &&
-            err.compare(err.size() - learnEnd.size(), learnEnd.size(), learnEnd) == 0)
-            err.erase(err.size() - learnEnd.size());
+        for (const std::string &end : {learnEnd, noBook})
+            if (run.secondInstance && err.size() > end.size() &&
+                err.compare(err.size() - end.size(), end.size(), end) == 0)
+                err.erase(err.size() - end.size());
         EXPECT_EQ(run.err, err) << what;
 
         ASSERT_EQ(system(("rm -rf '" + path + "'").c_str()), 0);
@@ -633,15 +660,15 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
 // link stays a link.
 TEST_F(Engine, ALearnFileBehindALinkIsUpdatedWhereItIs) {
     ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0700), 0);
+    WriteText(Path("elsewhere/learn.lrn"), "");  // an empty table: what is learnt is searched
     struct Case {
         const char *what;
         std::string link;
         std::string target;
         const char *move;  // out of the book: the answer is searched and its result learnt
     } cases[] = {
-        {"relative link to a file not yet made", "elsewhere/learn.lrn", Path("elsewhere/learn.lrn"), "d2d3"},
-        {"absolute link to the file made then", Path("elsewhere/learn.lrn"), Path("elsewhere/learn.lrn"),
-         "g2g3"},
+        {"relative link", "elsewhere/learn.lrn", Path("elsewhere/learn.lrn"), "d2d3"},
+        {"absolute link", Path("elsewhere/learn.lrn"), Path("elsewhere/learn.lrn"), "g2g3"},
     };
     size_t before = 0;
     for (const Case &c : cases) {
@@ -662,20 +689,278 @@ TEST_F(Engine, ALearnFileBehindALinkIsUpdatedWhereItIs) {
 }
 
 // A save killed part-way leaves its temporary file; the next engine that
-// writes removes it, and one that finds another engine running does not.
+// writes removes it, and one that finds another engine running does not. The
+// temporary of a write under way (the learn tool's, say: young, or held by
+// its writer) is never taken for one.
 TEST_F(Engine, StaleTemporariesAreRemovedByTheNextEngineThatWrites) {
     const char *stale[] = {"tarnvik.lrn.tmp", "tarnvik.lrn.tmp.Q1w2E3", "tarnvik_save_game.dat.tmp",
                            "tarnvik_save_game.dat.4321.tmp"};
-    const char *others[] = {"tarnvik.lrn.tmpx", "notes.tmp", "tarnvik.lrn.bak"};
+    const char *others[] = {"tarnvik.lrn.tmpx", "notes.tmp", "tarnvik.lrn.bak", "tarnvik.lrn.tmp.Young1",
+                            "tarnvik.lrn.tmp.Held99"};
+    for (const char *name : others) WriteText(Path(name), "keep");
+    MakeOld(Path("tarnvik.lrn.tmp.Held99"));
+    int held = open(Path("tarnvik.lrn.tmp.Held99").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     for (bool marked : {true, false}) {
-        for (const char *name : stale) WriteText(Path(name), std::string(4096, 'x'));
-        for (const char *name : others) WriteText(Path(name), "keep");
+        for (const char *name : stale) {
+            WriteText(Path(name), std::string(4096, 'x'));
+            MakeOld(Path(name));
+        }
         EngineRun run = RunEngine("quit\n", "", "", marked);
         if (!marked && run.secondInstance) GTEST_SKIP() << "another engine is running";
         EXPECT_EQ(run.status, 0);
         for (const char *name : stale) EXPECT_EQ(Exists(Path(name)), marked) << name;
         for (const char *name : others) EXPECT_EQ(ReadText(Path(name)), "keep") << name;
     }
+    close(held);
+}
+
+// A link at the learn file's or the game file's name that someone else could
+// have planted is neither read nor written through by either program, and
+// one to nowhere makes no file; each refusal names its reason and the file
+// behind the link is untouched. A trusted link is followed, and temporaries
+// beside its target are not the engine's to sweep.
+TEST_F(Engine, PlantedLinksAreRefusedByBothProgramsAndSave) {
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/tarnvik-uci'").c_str()), 0);
+    WriteText(Path("tarnvik.cfg"), "hash size=32\n");
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0700), 0);
+    WriteText(Path("victim"), "precious");
+    WriteText(Path("theirs"), "precious");
+    if (root) {
+        ASSERT_EQ(chown(Path("theirs").c_str(), 65534, 65534), 0);
+    }
+    enum Setup { THEIRS, OPEN_FOLDER, DANGLING, TRUSTED };
+    struct Case {
+        const char *what;
+        Setup setup;
+        FileStatus reason;  // FILE_OK: the link is followed
+    } cases[] = {
+        {"to another user's file", THEIRS, FILE_LINK_NOT_OWNED},
+        {"in a folder anyone can write", OPEN_FOLDER, FILE_LINK_SHARED_DIR},
+        {"to nothing", DANGLING, FILE_LINK_DANGLING},
+        {"trusted, temporaries beside the target", TRUSTED, FILE_OK},
+    };
+    for (const Case &c : cases) {
+        if (c.setup == THEIRS && !root) continue;  // only root can give a file to another user
+        for (const char *program : {"tarnvik", "tarnvik-uci"}) {
+            const std::string what = std::string(c.what) + ", " + program;
+            for (const char *name : {"tarnvik.lrn", "game.dat"}) {
+                unlink(Path(name).c_str());
+                std::string target = c.setup == THEIRS     ? Path("theirs")
+                                     : c.setup == DANGLING ? Path("nowhere")
+                                     : c.setup == TRUSTED  ? Path("elsewhere/") + name
+                                                           : Path("victim");
+                if (c.setup == TRUSTED) {
+                    WriteText(target, "");
+                    WriteText(target + ".tmp", "someone's");
+                    MakeOld(target + ".tmp");
+                }
+                ASSERT_EQ(symlink(target.c_str(), Path(name).c_str()), 0);
+            }
+            chmod(dir.c_str(), c.setup == OPEN_FOLDER ? 0777 : 0700);
+            this->program = program;
+            EngineRun run = RunEngine(std::string(program) == "tarnvik" ? "save game.dat\nquit\n" : "quit\n");
+            chmod(dir.c_str(), 0700);
+            if (run.secondInstance) GTEST_SKIP() << "another engine is running";
+            EXPECT_EQ(run.status, 0) << what;
+            const std::string learn = "# learn file " + Path("tarnvik.lrn");
+            if (c.reason != FILE_OK) {
+                const std::string reason = FileStatusText(c.reason);
+                EXPECT_NE(run.err.find(learn + " refused: " + reason + "; left as it is\n"),
+                          std::string::npos)
+                    << what << ": " << run.err;
+                EXPECT_NE(run.err.find(learn + " not written: " + reason + "\n"), std::string::npos)
+                    << what << ": " << run.err;
+                if (std::string(program) == "tarnvik") {
+                    EXPECT_NE(run.err.find("# game.dat: " + reason + "\n"), std::string::npos) << what;
+                }
+            } else {
+                const size_t saved = std::string(program) == "tarnvik" ? 17176u : 0u;
+                EXPECT_EQ(ReadText(Path("elsewhere/game.dat")).size(), saved) << what;
+                EXPECT_EQ(ReadText(Path("elsewhere/tarnvik.lrn.tmp")), "someone's") << what;
+                EXPECT_EQ(ReadText(Path("elsewhere/game.dat.tmp")), "someone's") << what;
+            }
+            EXPECT_EQ(ReadText(Path("victim")), "precious") << what;
+            EXPECT_EQ(ReadText(Path("theirs")), "precious") << what;
+            EXPECT_FALSE(Exists(Path("nowhere"))) << what;
+            EXPECT_FALSE(Exists(Path("tarnvik.lrn.bad"))) << what;
+            EXPECT_FALSE(Exists(Path("victim.bad"))) << what;
+        }
+    }
+}
+
+// The learn tool and a running engine: the tool refuses to write the learn
+// file the engine will write at its end; a file another program replaced or
+// changed anyway is merged at the end, or, damaged, kept beside this run's.
+TEST_F(Engine, ALearnFileChangedWhileTheEngineRunsLosesNoRecords) {
+    InitAttackTables();
+    FillPieceKeys();
+    // Positions the book does not hold.
+    BookClear();
+    for (const char *fen : {"8/8/8/4k3/8/8/4K3/4R3 w", "8/5k2/8/8/8/8/1K6/7Q b", "4k3/8/8/8/8/8/8/R3K2R w"}) {
+        ASSERT_EQ(ReadFen(fen), 1);
+        BookEntry *e = BookNewEntry();
+        ASSERT_NE(e, nullptr);
+        e->depth = 5;
+        BookInsert(e);
+    }
+    ASSERT_EQ(LearnSave(Path("extra.lrn").c_str()), 1);
+    BookClear();
+    ASSERT_EQ(system(("cp '" TARNVIK_LEARN_EXE "' '" + dir + "/'").c_str()), 0);
+    WriteText(Path("tarnvik.cfg"), "hash size=32\n");
+    EngineRun first = RunEngine("quit\n");  // the learn file from the book
+    if (first.secondInstance) GTEST_SKIP() << "another engine is running";
+    ASSERT_EQ(LearnLoad(Path("tarnvik.lrn").c_str()), 1);
+    const int bookPositions = BookCount();
+    BookClear();
+    const std::string learn = ReadText(Path("tarnvik.lrn"));
+
+    struct Case {
+        const char *what;
+        const char *change;  // what another program does while the engine runs
+        int positions;       // in tarnvik.lrn afterwards
+        bool unmerged;       // this run's table written beside it
+    } cases[] = {
+        {"merged by the tool into a new file moved over it",
+         "./tarnvik-learn merge new.lrn tarnvik.lrn extra.lrn >/dev/null && mv new.lrn tarnvik.lrn",
+         bookPositions + 3, false},
+        {"copied over in place", "cp extra.lrn tarnvik.lrn", bookPositions + 3, false},
+        {"damaged", "printf x >> tarnvik.lrn", -1, true},
+    };
+    for (const Case &c : cases) {
+        WriteText(Path("tarnvik.lrn"), learn);
+        unlink(Path("tarnvik.lrn.unmerged").c_str());
+        PipedEngine engine(Path("tarnvik"), dir);
+        engine.Send("xboard\nprotover 2\n");
+        ASSERT_FALSE(engine.ReadUntil("feature done=1", 20000).empty()) << c.what;
+
+        // The tool refuses the learn file the engine holds, and says why.
+        const std::string tool =
+            "cd '" + dir + "' && ./tarnvik-learn merge tarnvik.lrn tarnvik.lrn extra.lrn";
+        EXPECT_NE(system((tool + " >/dev/null 2>tool.err").c_str()), 0) << c.what;
+        EXPECT_NE(ReadText(Path("tool.err")).find("held by a running engine"), std::string::npos)
+            << ReadText(Path("tool.err"));
+        EXPECT_EQ(ReadText(Path("tarnvik.lrn")), learn) << c.what;
+
+        ASSERT_EQ(system(("cd '" + dir + "' && " + c.change).c_str()), 0) << c.what;
+        engine.Send("quit\n");
+        ASSERT_EQ(engine.Wait(20000), 0) << c.what;
+        EXPECT_EQ(Exists(Path("tarnvik.lrn.unmerged")), c.unmerged) << c.what;
+        if (c.unmerged) {
+            EXPECT_EQ(ReadText(Path("tarnvik.lrn.unmerged")), learn) << c.what;
+            EXPECT_EQ(ReadText(Path("tarnvik.lrn")), learn + "x") << c.what;
+            continue;
+        }
+        BookClear();
+        ASSERT_EQ(LearnLoad(Path("tarnvik.lrn").c_str()), 1) << c.what;
+        EXPECT_EQ(BookCount(), c.positions) << c.what;
+        BookClear();
+    }
+}
+
+// A run that could not read its book and loaded no learn file writes none
+// (unless told to), so the next run with a good book reads the book.
+TEST_F(Engine, ARunWithoutItsBookLeavesTheBookToTheNextRun) {
+    const std::string bookText = ReadText(Path("tarnvik.bk"));
+    struct Case {
+        const char *config;
+        bool written;
+    } cases[] = {
+        {"hash size=32\n", false},
+        {"hash size=32\nlearn file write=\"always\"\n", true},
+    };
+    for (const Case &c : cases) {
+        WriteText(Path("tarnvik.cfg"), c.config);
+        unlink(Path("tarnvik.lrn").c_str());
+        unlink(Path("tarnvik.bk").c_str());
+        ASSERT_EQ(mkdir(Path("tarnvik.bk").c_str(), 0700), 0);
+        EngineRun without = RunEngine("st 0.1\nd2d3\nquit\n");
+        if (without.secondInstance) GTEST_SKIP() << "another engine is running";
+        EXPECT_EQ(without.status, 0) << c.config;
+        EXPECT_EQ(Exists(Path("tarnvik.lrn")), c.written) << c.config;
+        EXPECT_EQ(without.err.find("not written: the book was not read") != std::string::npos, !c.written)
+            << without.err;
+
+        rmdir(Path("tarnvik.bk").c_str());
+        WriteText(Path("tarnvik.bk"), bookText);
+        EngineRun with = RunEngine("quit\n");
+        EXPECT_EQ(with.err, c.written ? "" : NO_LEARN_FILE) << c.config;  // the book read, or the file loaded
+        EXPECT_TRUE(Exists(Path("tarnvik.lrn"))) << c.config;
+    }
+}
+
+// A sound learn file that does not fit in the memory the engine may use is
+// said to be that, left where it is, and not written over at the end.
+TEST_F(Engine, ALearnFileTooLargeForMemoryIsLeftAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
+#endif
+    WriteText(Path("tarnvik.cfg"), "hash size=32\n");
+    EngineRun first = RunEngine("quit\n");
+    if (first.secondInstance) GTEST_SKIP() << "another engine is running";
+    const std::string one = ReadText(Path("tarnvik.lrn"));
+    const size_t recordSize = size_t(uint8_t(one[22])) | size_t(uint8_t(one[23])) << 8;
+    std::string large;
+    while (large.size() < (size_t(24) << 20)) large += one.substr(0, recordSize);
+    WriteText(Path("tarnvik.lrn"), large);
+    addressLimit = rlim_t(40) << 20;  // room for the program and the file, not for its records as well
+    EngineRun run = RunEngine("quit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "# learn file " + Path("tarnvik.lrn") +
+                           " refused: no memory to hold it; left as it is\n" + NO_LEARN_FILE);
+    EXPECT_EQ(ReadText(Path("tarnvik.lrn")).size(), large.size());
+    EXPECT_FALSE(Exists(Path("tarnvik.lrn.bad")));
+}
+
+// Installed as a package installs it: the programs in PREFIX/games, which no
+// user can write, and their data in PREFIX/share/games/tarnvik. Started by a
+// bare name from any folder, the engine reads its configuration and book
+// there and keeps its learn file and game file in the user's data folder, made
+// from the book on the first run; start-up names the files it uses.
+TEST_F(Engine, AnInstalledEngineKeepsWhatItLearnsInTheUsersFolder) {
+    for (const char *sub : {"usr", "usr/games", "usr/share", "usr/share/games", "usr/share/games/tarnvik",
+                            "home", "xdg", "elsewhere"})
+        ASSERT_EQ(mkdir(Path(sub).c_str(), 0755), 0) << sub;
+    ASSERT_EQ(rename(Path("tarnvik").c_str(), Path("usr/games/tarnvik").c_str()), 0);
+    WriteText(Path("usr/share/games/tarnvik/tarnvik.cfg"), "hash size=32\n");
+    ASSERT_EQ(rename(Path("tarnvik.bk").c_str(), Path("usr/share/games/tarnvik/tarnvik.bk").c_str()), 0);
+    unlink(Path("tarnvik.cfg").c_str());
+    ASSERT_EQ(chmod(Path("usr/games").c_str(), 0555), 0);
+    program = "usr/games/tarnvik";
+    const std::string started = BANNER + "# hash table init: \n# get mem 3145728 byte(s) \n" + PROMPTS;
+    struct Case {
+        const char *what;
+        std::string argv0;
+        std::string setting;  // the user's data folder comes from it
+        std::string folder;   // where the learn file and the game file go
+    } cases[] = {
+        {"a bare name, HOME", "tarnvik", "HOME=" + Path("home"), Path("home/.local/share/tarnvik/")},
+        {"the full path, XDG_DATA_HOME", Path("usr/games/tarnvik"), "XDG_DATA_HOME=" + Path("xdg"),
+         Path("xdg/tarnvik/")},
+    };
+    for (const Case &c : cases) {
+        environment = {c.setting};
+        EngineRun first = RunEngine("force\ne2e4\nsave\nquit\n", c.argv0, Path("elsewhere"));
+        if (first.secondInstance) GTEST_SKIP() << "another engine is running";
+        EXPECT_EQ(first.status, 0) << c.what;
+        EXPECT_EQ(first.out, started) << c.what;
+        EXPECT_EQ(first.err, NO_LEARN_FILE) << c.what;  // the book from the data folder
+        EXPECT_GT(ReadText(c.folder + "tarnvik.lrn").size(), 500u) << c.what;
+        EXPECT_EQ(ReadText(c.folder + "tarnvik_save_game.dat").size(), 17176u) << c.what;
+
+        // Every line naming a file names the one used.
+        WriteText(c.folder + "tarnvik.lrn", "damaged");
+        EngineRun second = RunEngine("quit\n", c.argv0, Path("elsewhere"));
+        EXPECT_EQ(second.err, "# learn file " + c.folder + "tarnvik.lrn refused: damaged; kept as " +
+                                  c.folder + "tarnvik.lrn.bad\n" + NO_LEARN_FILE)
+            << c.what;
+        EXPECT_EQ(ReadText(c.folder + "tarnvik.lrn.bad"), "damaged") << c.what;
+    }
+    // Nothing was written beside the program or in the folder it was started from.
+    EXPECT_EQ(system(("test -z \"$(ls -A '" + Path("elsewhere") + "')\"").c_str()), 0);
+    EXPECT_EQ(system(("test \"$(ls -A '" + Path("usr/games") + "')\" = tarnvik").c_str()), 0);
+    chmod(Path("usr/games").c_str(), 0755);
 }
 
 }  // namespace

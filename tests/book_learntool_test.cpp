@@ -325,6 +325,49 @@ TEST_F(LearnTool, DamagedFilesAreLocatedAndRepaired) {
     }
 }
 
+// One flipped bit in a size field can make a longer size that still passes
+// the check and swallows the records after it; repair takes the size the
+// engine writes instead, so the flip costs no record at all.
+TEST_F(LearnTool, RepairTakesTheWrittenSizeOverASwollenOne) {
+    const std::string good = File("good.lrn"), bad = File("bad.lrn"), out = File("out.lrn");
+    WriteLearn(good, {{FEN_A, 0, 0, 1}, {FEN_B, 6, 25, 0}, {FEN_C, 4, -8, 0}, {FEN_D, 3, 15, 0}});
+    Bytes bytes = ReadBytes(good);
+    const int size = bytes[22] | bytes[23] << 8;
+    // The lowest clear bit whose flip ends the record inside the ones after it.
+    int swollen = 0;
+    for (int bit = 0; bit < 15 && swollen == 0; bit++) {
+        int flipped = size | 1 << bit;
+        if (flipped != size && size_t(flipped) + 33 < bytes.size()) swollen = flipped;
+    }
+    ASSERT_GT(swollen, size);
+    bytes[22] = uint8_t(swollen);
+    bytes[23] = uint8_t(swollen >> 8);
+    WriteBytes(bad, bytes);
+    ASSERT_EQ(LearnLoad(bad.c_str()), 0);  // the engine refuses it
+
+    Result repair = Tool({"repair", bad, out});
+    ASSERT_EQ(repair.status, 0) << repair.err;
+    EXPECT_NE(repair.out.find("kept 4 records"), std::string::npos) << repair.out;
+    EXPECT_EQ(ReadBytes(out).size(), ReadBytes(good).size());
+    BookClear();
+    ASSERT_EQ(LearnLoad(out.c_str()), 1);
+    for (const char *fen : {FEN_A, FEN_B, FEN_C, FEN_D}) EXPECT_NE(FindPosition(fen), nullptr) << fen;
+}
+
+// A record's text names the square behind the last pawn move, which a FEN's
+// en-passant field does not give; the position is found all the same.
+TEST_F(LearnTool, ShowFindsAPositionReachedByAPawnMove) {
+    const std::string in = File("engine.lrn");
+    WriteEngineLearnFile(in);  // holds the position after 1.e4, learnt at depth 7
+    for (const char *fen : {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                            "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"}) {
+        Result r = Tool({"show", in, "--fen", fen});
+        ASSERT_EQ(r.status, 0) << fen << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b QKqk e1  ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("depth 7  score -0.120  book\n"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(LearnTool, MergeKeepsTheDeeperThenTheLaterAndTheBookFlag) {
     const std::string first = File("first.lrn"), second = File("second.lrn"), out = File("out.lrn");
     WriteLearn(first,
@@ -440,6 +483,11 @@ TEST_F(LearnTool, EveryCommandOnEmptyMissingAndWrongFiles) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_FALSE(fs::exists(out));
     }
+    // A write that fails says why.
+    Result unwritable = Tool({"repair", empty, File("no/such/dir/out.lrn")});
+    EXPECT_NE(unwritable.err.find("cannot write " + File("no/such/dir/out.lrn") + ": not found ("),
+              std::string::npos)
+        << unwritable.err;
     Result help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: tarnvik-learn COMMAND", 0), 0u);

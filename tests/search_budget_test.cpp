@@ -99,7 +99,23 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
         {"1 min, 60 moves made", 1500, 0, 0, 60, 0, (1500 - 20 - 89 * 5) / 30},
         {"a long game", 1000, 0, 0, 200, 0, (1000 - 20 - 10 * 5) / 30},
         {"little time at move 120", 300, 0, 0, 120, 0, (300 - 20 - 29 * 5) / 30},
-        {"too little for the moves to come", 160, 0, 0, 120, 0, 0},
+        // A short clock keeps at most half of what is left after the lag
+        // reserve for the overhead of the moves to come, but 1 cs for each at
+        // least, and thinks with the rest.
+        {"short clock at move 120", 160, 0, 0, 120, 0, (160 - 20) / 2 / 30},
+        {"too little to think", 70, 0, 0, 120, 0, 0},
+        {"nothing beyond the lag reserve", 21, 0, 0, 0, 0, 0},
+        {"10 s, first move", 1000, 0, 0, 0, 0, (1000 - 20) / 2 / 30},
+        {"10 s, 40 moves made, 4 s left", 400, 0, 0, 40, 0, (400 - 20) / 2 / 30},
+        {"3 s, first move", 300, 0, 0, 0, 0, (300 - 20 - 149 * 1) / 30},
+        {"1 s, first move", 100, 0, 0, 0, 0, 0},
+        {"40 moves in 3 s", 300, 0, 40, 0, 0, (300 - 20) / 2 / 40},
+        // A short clock's increment pays the overhead of its moves, or part of it.
+        {"2 s + 0.02 s, first move", 200, 2, 0, 0, 0, (200 - 20) / 30 + 1},
+        {"2 s + 0.02 s, half a second left", 50, 2, 0, 30, 0, (50 - 20) / 30 + 1},
+        {"1 s + 0.01 s, first move", 100, 1, 0, 0, 0, (100 - 20) / 30},
+        {"10 s + 0.02 s, first move", 1000, 2, 0, 0, 0, (1000 - 20 - ((1000 - 20) / 2 - 149 * 2)) / 30 + 1},
+        {"8 s + 0.08 s pays its own overhead", 800, 8, 0, 0, 0, (800 - 20) / 30 + 6},
         // Increments: three quarters of the increment on top; an increment of
         // 5 or more pays the overhead of the moves to come.
         {"2 min + 1 s", 12000, 100, 0, 0, 0, (12000 - 20) / 30 + 75},
@@ -127,18 +143,25 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
 }
 
 // Played out move by move over a 150-move game, with each move taking 95 % of
-// its budget and 5 more for the overhead, no control lets the clock run out.
+// its budget and the overhead on top, no control lets the clock run out. The
+// long controls are charged 5 cs a move; 15 s for a whole game keeps at most
+// half its clock for 150 moves of overhead, so it is charged 3; the fast ones
+// 1 cs: about what a move costs beyond its thinking when the machine is busy,
+// and more than twice what it costs on an idle one.
 TEST(MoveBudget, WholeGamesNeverPassTheClock) {
     struct Control {
         int64_t base, increment;
         int movesPerPeriod;
-    } controls[] = {{6000, 0, 0}, {1500, 0, 0}, {12000, 100, 0}, {6000, 0, 40}, {1000, 0, 40}, {300, 50, 0}};
+        int64_t overhead;
+    } controls[] = {{6000, 0, 0, 5},  {1500, 0, 0, 3}, {12000, 100, 0, 5}, {6000, 0, 40, 5},
+                    {1000, 0, 40, 5}, {300, 50, 0, 5}, {1000, 0, 0, 1},    {300, 0, 0, 1},
+                    {200, 2, 0, 1},   {100, 1, 0, 1},  {800, 8, 0, 1},     {500, 0, 40, 1}};
     for (const Control &c : controls) {
         int64_t clock = c.base;
         for (int played = 0; played < 150; played++) {
             int64_t budget = MoveBudget(clock, c.increment, c.movesPerPeriod, played, 0);
             ASSERT_GE(budget, 0);
-            clock -= budget * 95 / 100 + 5;
+            clock -= budget * 95 / 100 + c.overhead;
             ASSERT_GT(clock, 0) << c.base << "+" << c.increment << " per " << c.movesPerPeriod << " at move "
                                 << played;
             clock += c.increment;

@@ -3,6 +3,8 @@
 // planted at temporary names, targets kept elsewhere through links, names
 // already taken, and temporaries left by a killed write.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,30 +114,29 @@ TEST_F(Files, AWriteNeverFollowsLinksPlantedAtTemporaryNames) {
     for (const std::string &name : planted) EXPECT_TRUE(fs::is_symlink(Path(name))) << name;
 }
 
-// A link at the target is written through, so a file kept elsewhere stays
+// A link at the target that this user made, to a file of this user, in a folder
+// no one else can write, is written through, so a file kept elsewhere stays
 // there and is updated; the temporary file is made beside the real target.
 TEST_F(Files, AWriteGoesThroughLinksToTheRealTarget) {
     fs::create_directory(Path("elsewhere"));
     struct Case {
         const char *what;
-        std::string link;      // the name written to
-        std::string target;    // where the bytes must land
-        std::string existing;  // the target's old content; empty: the target does not exist yet
+        std::string link;    // the name written to
+        std::string target;  // where the bytes must land
     } cases[] = {
-        {"relative link", "relative", "elsewhere/a", "old"},
-        {"absolute link", "absolute", Path("elsewhere/b"), "old"},
-        {"link to a link", "chain", "relative", "old"},
-        {"link to a file not yet made", "dangling", "elsewhere/c", ""},
+        {"relative link", "relative", "elsewhere/a"},
+        {"absolute link", "absolute", Path("elsewhere/b")},
+        {"link to a link", "chain", "relative"},
     };
     for (const Case &c : cases) {
         std::string target = c.target[0] == '/' ? c.target : Path(c.target);
-        if (!c.existing.empty() && !fs::is_symlink(target)) WriteText(target, c.existing);
-        if (!fs::is_symlink(Path(c.link))) fs::create_symlink(c.target, Path(c.link));
+        if (!fs::is_symlink(target)) WriteText(target, "old");
+        fs::create_symlink(c.target, Path(c.link));
         ASSERT_EQ(WriteFileSafely(Path(c.link).c_str(), c.what, strlen(c.what), nullptr), 1) << c.what;
         EXPECT_TRUE(fs::is_symlink(Path(c.link))) << c.what;
         EXPECT_EQ(ReadText(Path(c.link)), c.what) << c.what;
     }
-    EXPECT_EQ(Names(Path("elsewhere")), (std::set<std::string>{"a", "b", "c"}));  // no temporary left
+    EXPECT_EQ(Names(Path("elsewhere")), (std::set<std::string>{"a", "b"}));  // no temporary left
 
     // The replacement keeps the permissions given to the old file.
     WriteText(Path("private"), "old");
@@ -143,6 +144,71 @@ TEST_F(Files, AWriteGoesThroughLinksToTheRealTarget) {
     ASSERT_EQ(WriteFileSafely(Path("private").c_str(), "new", 3, nullptr), 1);
     EXPECT_EQ(fs::status(Path("private")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A link someone else could have planted is neither read through nor written
+// through, and one to nowhere never makes the file it names.
+TEST_F(Files, UntrustedLinksAreRefused) {
+    const uid_t other = 65534;  // nobody
+    bool canChown = geteuid() == 0;
+    fs::create_directory(Path("shared"));
+    fs::permissions(Path("shared"), fs::perms::all);  // drwxrwxrwx: any user can plant or swap a link here
+    WriteText(Path("victim"), "precious");
+    WriteText(Path("theirs"), "precious");
+    if (canChown) {
+        ASSERT_EQ(chown(Path("theirs").c_str(), other, other), 0);
+    }
+    struct Case {
+        const char *what;
+        std::string link, target;
+        bool needsChown;
+        FileStatus status;
+    } cases[] = {
+        {"to another user's file", "to-theirs", Path("theirs"), true, FILE_LINK_NOT_OWNED},
+        {"owned by another user", "planted", Path("victim"), true, FILE_LINK_NOT_OWNED},
+        {"in a folder anyone can write", "shared/link", Path("victim"), false, FILE_LINK_SHARED_DIR},
+        {"to nothing", "dangling", Path("made-through-link"), false, FILE_LINK_DANGLING},
+    };
+    for (const Case &c : cases) {
+        if (c.needsChown && !canChown) continue;
+        fs::create_symlink(c.target, Path(c.link));
+        if (std::string(c.link) == "planted") {
+            ASSERT_EQ(lchown(Path(c.link).c_str(), other, other), 0);
+        }
+        FileStatus status = FILE_OK;
+        EXPECT_EQ(LinksAreTrusted(Path(c.link).c_str(), &status), 0) << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
+        status = FILE_OK;
+        EXPECT_EQ(WriteFileSafely(Path(c.link).c_str(), "new", 3, &status), 0) << c.what;
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_TRUE(fs::is_symlink(Path(c.link))) << c.what;
+    }
+    EXPECT_EQ(ReadText(Path("victim")), "precious");
+    EXPECT_EQ(ReadText(Path("theirs")), "precious");
+    EXPECT_FALSE(fs::exists(Path("made-through-link")));
+    EXPECT_EQ(Names(Path("shared")), (std::set<std::string>{"link"}));  // no temporary left
+
+    // A file of another user at the name itself is replaced, and stays theirs.
+    if (!canChown) GTEST_SKIP() << "owners can be given only by root";
+    ASSERT_EQ(WriteFileSafely(Path("theirs").c_str(), "new", 3, nullptr), 1);
+    struct stat info;
+    ASSERT_EQ(stat(Path("theirs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, other);
+    EXPECT_EQ(ReadText(Path("theirs")), "new");
+}
+
+// Names up to the system's limit of 255 bytes can be written: the temporary of
+// a long name is made from its first bytes.
+TEST_F(Files, NamesUpToTheSystemLimitCanBeWritten) {
+    for (size_t length : {240u, 245u, 255u}) {
+        const std::string name = Path(std::string(length, 'n'));
+        FileStatus status = FILE_OK;
+        EXPECT_EQ(WriteFileSafely(name.c_str(), "x", 1, &status), 1) << length;
+        EXPECT_EQ(status, FILE_OK) << length;
+        EXPECT_EQ(ReadText(name), "x") << length;
+        fs::remove(name);
+    }
+    EXPECT_TRUE(Names(dir).empty());
 }
 
 TEST_F(Files, AWriteReplacesOnlyRegularFiles) {
@@ -183,14 +249,14 @@ TEST_F(Files, KeepingAsideNeverReplacesAnEarlierFile) {
     for (const std::string name : {"learn.bad", "learn.bad.1", "learn.bad.2"})
         EXPECT_EQ(ReadText(Path(name)), name) << name;
 
-    // Through a link the file itself moves, beside itself; the link stays.
+    // A link is moved itself: nothing outside the folder is renamed.
     fs::create_directory(Path("elsewhere"));
     WriteText(Path("elsewhere/learn"), "far");
     fs::create_symlink("elsewhere/learn", Path("link"));
     ASSERT_EQ(KeepFileAside(Path("link").c_str(), kept, sizeof kept, &status), 1);
-    EXPECT_EQ(std::string(kept), Path("elsewhere/learn.bad"));
-    EXPECT_EQ(ReadText(kept), "far");
-    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_EQ(std::string(kept), Path("link.bad"));
+    EXPECT_TRUE(fs::is_symlink(kept));
+    EXPECT_EQ(Names(Path("elsewhere")), (std::set<std::string>{"learn"}));
 
     EXPECT_EQ(KeepFileAside(Path("learn").c_str(), kept, sizeof kept, &status), 0);
     EXPECT_EQ(status, FILE_MISSING);
@@ -207,16 +273,41 @@ TEST_F(Files, OnlyTemporariesOfTheFileAreRemoved) {
         {"learn.tmp.Ab3dE", false}, {"learn.tmp.Ab3dE9z", false}, {"learn..tmp", false},
         {"learn.12x.tmp", false},   {"other.tmp", false},         {"xlearn.tmp", false},
     };
-    for (const Case &c : cases) WriteText(Path(c.name), "data");
+    auto Age = [&](const std::string &name, int seconds) {
+        timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    };
+    for (const Case &c : cases) {
+        WriteText(Path(c.name), "data");
+        Age(c.name, STALE_TEMPORARY_SECONDS + 60);
+    }
     // Only regular files go: a link or a directory at such a name stays.
     fs::create_symlink("victim", Path("learn.tmp.LINKED"));
     fs::create_directory(Path("learn.tmp.DIRECT"));
+    // Another program's write under way: young, or old but held by its writer.
+    WriteText(Path("learn.tmp.Young1"), "data");
+    WriteText(Path("learn.tmp.Held99"), "data");
+    Age("learn.tmp.Held99", STALE_TEMPORARY_SECONDS + 60);
+    int held = open(Path("learn.tmp.Held99").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     EXPECT_EQ(RemoveStaleTemporaries(Path("learn").c_str()), 3);
     for (const Case &c : cases) EXPECT_EQ(fs::exists(Path(c.name)), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_symlink(Path("learn.tmp.LINKED")));
     EXPECT_TRUE(fs::is_directory(Path("learn.tmp.DIRECT")));
+    EXPECT_TRUE(fs::exists(Path("learn.tmp.Young1")));
+    EXPECT_TRUE(fs::exists(Path("learn.tmp.Held99")));
     EXPECT_EQ(ReadText(Path("victim")), "precious");
+    close(held);
+
+    // Through a link at the name, nothing beside the link's target is touched.
+    fs::create_directory(Path("elsewhere"));
+    WriteText(Path("elsewhere/real"), "data");
+    WriteText(Path("elsewhere/real.tmp"), "data");
+    Age("elsewhere/real.tmp", STALE_TEMPORARY_SECONDS + 60);
+    fs::create_symlink("elsewhere/real", Path("linked"));
+    EXPECT_EQ(RemoveStaleTemporaries(Path("linked").c_str()), 0);
+    EXPECT_TRUE(fs::exists(Path("elsewhere/real.tmp")));
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 # Plays tarnvik against Fairy-Max inside the real xboard GUI (its own match
 # mode, no window: a virtual X display) at one or more time controls, saves
 # the games and xboard's debug log, and summarises each match: the score, the
-# longest game, tarnvik's mean time per move, the least time it had left, and
-# every incident: illegal moves, protocol errors, crashes, hangs and time losses.
+# longest game, every incident (illegal moves, protocol errors, crashes, hangs
+# and time losses), and both engines' mean and longest time per move and the
+# least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
 # usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [MATCH...] [ENGINE]
@@ -16,7 +17,9 @@
 #          st:SECONDS for another control (10 games); default: the four above
 #   -n     games of every match given after it (overrides the defaults)
 #   -o     directory for the games and logs (default: a new one under /tmp)
-#   -uci   play tarnvik-uci through xboard's UCI adapter (polyglot) instead
+#   -uci   play tarnvik-uci through xboard's UCI adapter (polyglot) instead;
+#          polyglot passes on whole-second increments only: one of 0.02 s
+#          reaches the engine as none (it is still added to its clock)
 #   -ponder both engines think on the opponent's time (xboard -ponder); the
 #          summary adds tarnvik's ponder hit rate
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
@@ -30,7 +33,7 @@ while [ $# -gt 0 ]; do
     -o) out=$2; shift 2 ;;
     -uci) uci=1; shift ;;
     -ponder) ponder=-ponder; shift ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -147,12 +150,14 @@ summarise() {
       else other++
       printf "  game %2d  tarnvik %s  %-7s %3d moves  %s\n", n, colour, result, moves, end
       lost = (result == "1-0" && !white) || (result == "0-1" && white)
+      if (end ~ /on time/) { if (lost) ownFlags++; else otherFlags++ }
       if (end ~ /[Ii]llegal|[Ff]alse|crash|exit|[Dd]isconnect|unexpected|[Ss]tall|abort/ ||
           (lost && end ~ /on time/) || (result != "1-0" && result != "0-1" && result != "1/2-1/2"))
         incidents = incidents sprintf("  game %d: %s %s\n", n, result, end)
     }
     END {
       printf "games %d: tarnvik +%d -%d =%d, score %.1f of %d; longest game %d moves\n", n, wins, losses, draws, score, n, longest
+      printf "time losses: tarnvik %d, Fairy-Max %d\n", ownFlags, otherFlags
       printf "incidents:%s\n", incidents == "" ? " none in the games" : "\n" incidents
     }' "$pgn"
   grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
@@ -183,30 +188,36 @@ ponderHits() {
 }
 
 # From xboard's debug log (lines "MS >first : ..." to tarnvik, "MS <first : ..."
-# from it): tarnvik's mean time per move, from the command that started its
-# turn to its move, and the least "time" xboard sent it before a move, with
-# where in which game that came and how many moves tarnvik still made after it.
+# from it, "second" for Fairy-Max): each engine's mean and longest time per
+# move, from the command that started its turn to its move, and the least
+# "time" xboard sent it before a move, with where in which game that came and
+# how many moves the engine still made after it.
 clockFigures() {
   [ -f "$1" ] || return 0
-  awk '
-    BEGIN { game = 1 }
-    / >first : result / { game++ }
-    / >first : time / { clock = $5 + 0 }
-    / >first : (go|[a-h][1-8][a-h][1-8][qrbn]?)$/ && !thinking {
+  clockFigure "$1" first tarnvik
+  clockFigure "$1" second Fairy-Max
+}
+
+clockFigure() {
+  awk -v tag="$2" -v name="$3" '
+    BEGIN { game = 1; to = " >" tag " ?: "; from = " <" tag " ?: " }
+    $0 ~ to "result " { game++ }
+    $0 ~ to "time " { clock = $NF + 0 }
+    $0 ~ to "(usermove )?(go|[a-h][1-8][a-h][1-8][qrbn]?)$" && !thinking {
       start = $1; thinking = 1
       if (clock != "" && (least == "" || clock < least)) { least = clock; leastGame = game; leastMove = made[game] + 1 }
     }
-    / >first : (new|force|result|quit)/ { thinking = 0 }
-    / <first : move / && thinking {
+    $0 ~ to "(new|force|result|quit)" { thinking = 0 }
+    $0 ~ from "move " && thinking {
       total += $1 - start; count++; made[game]++
       if ($1 - start > longest) longest = $1 - start
       thinking = 0
     }
     END {
-      if (count == 0) { print "  clock: no engine moves in the debug log"; exit }
-      printf "  clock: tarnvik %d moves, mean %.2f s per move, longest %.2f s\n", count, total / count / 1000, longest / 1000
-      printf "  least time left before a move: %.2f s, game %d, its move %d of %d\n",
-             least / 100, leastGame, leastMove, made[leastGame]
+      if (count == 0) { printf "  clock: no %s moves in the debug log\n", name; exit }
+      printf "  clock: %s %d moves, mean %.3f s per move, longest %.2f s\n", name, count, total / count / 1000, longest / 1000
+      printf "  least time %s had left before a move: %.2f s, game %d, its move %d of %d\n",
+             name, least / 100, leastGame, leastMove, made[leastGame]
     }' "$1"
 }
 

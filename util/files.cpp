@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+int FileSystemError = 0;
+
 namespace {
 
 // Enough for any chain of links a person sets up on purpose; a loop ends here.
@@ -23,10 +26,20 @@ constexpr int TEMPORARY_TRIES = 100;
 constexpr int KEEP_ASIDE_NAMES = 100;
 constexpr char TEMPORARY_MARK[] = ".tmp.";  // followed by six random letters or digits
 constexpr int TEMPORARY_RANDOM = 6;
+// The longest name a folder entry can have; a temporary of a long name is made
+// from the name's first bytes so that it fits.
+constexpr size_t NAME_MAX_BYTES = FILE_NAME_BYTES - 1;
+constexpr size_t TEMPORARY_PREFIX_MAX = NAME_MAX_BYTES - (sizeof TEMPORARY_MARK - 1) - TEMPORARY_RANDOM;
 constexpr char NAME_CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 void SetStatus(FileStatus *status, FileStatus value) {
     if (status != nullptr) *status = value;
+}
+
+// Remembers the system's reason for a failure and gives the status to report.
+FileStatus Failed(FileStatus status) {
+    FileSystemError = errno;
+    return status;
 }
 
 bool CopyText(char *out, size_t size, const char *text) {
@@ -42,9 +55,40 @@ size_t DirectoryLength(const char *path) {
     return slash == nullptr ? 0 : size_t(slash - path) + 1;
 }
 
+// Whether the link at `link` may be followed: a link someone else made, or one
+// in a folder someone else can write (and so swap), could send a write of this
+// program onto any file this user can write.
+bool LinkIsTrusted(const char *link, const struct stat &info, FileStatus *status) {
+    const uid_t me = geteuid();
+    if (info.st_uid != me) {
+        SetStatus(status, FILE_LINK_NOT_OWNED);
+        return false;
+    }
+    char dir[FILE_PATH_BYTES];
+    size_t cut = DirectoryLength(link);
+    if (cut == 0) {
+        strcpy(dir, ".");
+    } else {
+        memcpy(dir, link, cut);
+        dir[cut] = '\0';
+    }
+    struct stat folder;
+    if (stat(dir, &folder) != 0) {
+        SetStatus(status, FILE_BAD_PATH);
+        return false;
+    }
+    if ((folder.st_uid != me && folder.st_uid != 0) || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        SetStatus(status, FILE_LINK_SHARED_DIR);
+        return false;
+    }
+    return true;
+}
+
 // Follows the links at `path` to the name a write must replace, so that a learn
-// file kept elsewhere through a link is updated there and the link stays. A
-// name that does not exist (yet) ends the walk: it is where the file will be.
+// file kept elsewhere through a link is updated there and the link stays. Only
+// trusted links are followed, and only to a file of this user that exists: a
+// link to nowhere would make the program create a file wherever it points. A
+// name without a link that does not exist (yet) is where the file will be.
 bool ResolveTarget(const char *path, char *out, size_t size, FileStatus *status) {
     if (path == nullptr || path[0] == '\0' || !CopyText(out, size, path)) {
         SetStatus(status, FILE_BAD_PATH);
@@ -52,7 +96,18 @@ bool ResolveTarget(const char *path, char *out, size_t size, FileStatus *status)
     }
     for (int hop = 0; hop < MAX_LINK_HOPS; hop++) {
         struct stat info;
-        if (lstat(out, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        if (lstat(out, &info) != 0) {
+            if (hop == 0) return true;
+            SetStatus(status, FILE_LINK_DANGLING);
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            if (hop == 0) return true;
+            if (info.st_uid == geteuid()) return true;
+            SetStatus(status, FILE_LINK_NOT_OWNED);
+            return false;
+        }
+        if (!LinkIsTrusted(out, info, status)) return false;
         char link[FILE_PATH_BYTES];
         ssize_t length = readlink(out, link, sizeof link - 1);
         if (length < 0) break;
@@ -66,11 +121,18 @@ bool ResolveTarget(const char *path, char *out, size_t size, FileStatus *status)
     return false;
 }
 
-// Opens the directory of the resolved target and gives the target's own name
-// in it; every later step works relative to that descriptor, so a directory
-// swapped in the meantime cannot redirect the write.
-bool OpenTargetDirectory(const char *path, int *directory, char *name, char *resolved, FileStatus *status) {
-    if (!ResolveTarget(path, resolved, FILE_PATH_BYTES, status)) return false;
+// Opens the directory of the target (the resolved one when following links, else
+// the name's own) and gives the target's own name in it; every later step works
+// relative to that descriptor, so a directory swapped in the meantime cannot
+// redirect the write.
+bool OpenTargetDirectory(const char *path, bool followLinks, int *directory, char *name, char *resolved,
+                         FileStatus *status) {
+    if (followLinks) {
+        if (!ResolveTarget(path, resolved, FILE_PATH_BYTES, status)) return false;
+    } else if (path == nullptr || path[0] == '\0' || !CopyText(resolved, FILE_PATH_BYTES, path)) {
+        SetStatus(status, FILE_BAD_PATH);
+        return false;
+    }
     size_t cut = DirectoryLength(resolved);
     const char *base = resolved + cut;
     if (base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0 ||
@@ -87,7 +149,7 @@ bool OpenTargetDirectory(const char *path, int *directory, char *name, char *res
     }
     *directory = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (*directory < 0) {
-        SetStatus(status, errno == ENOENT || errno == ENOTDIR ? FILE_MISSING : FILE_CREATE_FAILED);
+        SetStatus(status, Failed(errno == ENOENT || errno == ENOTDIR ? FILE_MISSING : FILE_CREATE_FAILED));
         return false;
     }
     strcpy(name, base);
@@ -115,20 +177,26 @@ void RandomLetters(char *out) {
 
 bool IsNameChar(char c) { return c != '\0' && strchr(NAME_CHARS, c) != nullptr; }
 
+// ".tmp." and six letters or digits, and nothing after them.
+bool IsRandomMark(const char *rest) {
+    if (strncmp(rest, TEMPORARY_MARK, sizeof TEMPORARY_MARK - 1) != 0) return false;
+    const char *letters = rest + sizeof TEMPORARY_MARK - 1;
+    int count = 0;
+    while (IsNameChar(letters[count])) count++;
+    return count == TEMPORARY_RANDOM && letters[count] == '\0';
+}
+
 // The names a write of `name` uses or used for its temporary file: this
-// writer's "NAME.tmp.XXXXXX", and "NAME.tmp" and "NAME.PID.tmp" of earlier
-// versions of the program.
+// writer's "NAME.tmp.XXXXXX" (for a long name, its first bytes stand for it),
+// and "NAME.tmp" and "NAME.PID.tmp" of earlier versions of the program.
 bool IsTemporaryOf(const char *entry, const char *name) {
     size_t length = strlen(name);
+    if (length > TEMPORARY_PREFIX_MAX && strncmp(entry, name, TEMPORARY_PREFIX_MAX) == 0 &&
+        IsRandomMark(entry + TEMPORARY_PREFIX_MAX))
+        return true;
     if (strncmp(entry, name, length) != 0) return false;
     const char *rest = entry + length;
-    if (strcmp(rest, ".tmp") == 0) return true;
-    if (strncmp(rest, TEMPORARY_MARK, sizeof TEMPORARY_MARK - 1) == 0) {
-        const char *letters = rest + sizeof TEMPORARY_MARK - 1;
-        int count = 0;
-        while (IsNameChar(letters[count])) count++;
-        return count == TEMPORARY_RANDOM && letters[count] == '\0';
-    }
+    if (strcmp(rest, ".tmp") == 0 || IsRandomMark(rest)) return true;
     if (rest[0] != '.') return false;
     const char *digit = rest + 1;
     while (*digit >= '0' && *digit <= '9') digit++;
@@ -160,6 +228,10 @@ const char *FileStatusText(FileStatus status) {
     case FILE_WRITE_FAILED: return "writing failed";
     case FILE_REPLACE_FAILED: return "it cannot be replaced";
     case FILE_NO_FREE_NAME: return "no free name to keep it under";
+    case FILE_LINK_NOT_OWNED: return "a link that is another user's or leads to another user's file";
+    case FILE_LINK_SHARED_DIR: return "a link in a folder other users can write";
+    case FILE_LINK_DANGLING: return "a link to a file that does not exist";
+    case FILE_HELD: return "held by another program that will write it";
     }
     return "unknown failure";
 }
@@ -249,13 +321,50 @@ uint8_t *ReadWholeFile(const char *path, size_t limit, size_t *length, FileStatu
     return buffer;
 }
 
+int LinksAreTrusted(const char *path, FileStatus *status) {
+    char resolved[FILE_PATH_BYTES];
+    return ResolveTarget(path, resolved, sizeof resolved, status) ? 1 : 0;
+}
+
+FileIdentity IdentifyFile(const char *path) {
+    FileIdentity identity = {};
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+    identity.present = 1;
+    identity.device = uint64_t(info.st_dev);
+    identity.inode = uint64_t(info.st_ino);
+    identity.size = uint64_t(info.st_size);
+    identity.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return identity;
+}
+
+int SameFile(const FileIdentity &a, const FileIdentity &b) {
+    if (!a.present || !b.present) return a.present == b.present;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+int LockFile(const char *path, int exclusive, FileStatus *status) {
+    int fd = OpenDataFile(path, status);
+    if (fd < 0) return -1;
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        SetStatus(status, errno == EWOULDBLOCK ? FILE_HELD : Failed(FILE_UNREADABLE));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 int SafeWriteBegin(SafeWriter *writer, const char *path) {
     writer->directory = -1;
     writer->stream = nullptr;
     writer->temporary[0] = '\0';
     writer->status = FILE_OK;
     char resolved[FILE_PATH_BYTES];
-    if (!OpenTargetDirectory(path, &writer->directory, writer->target, resolved, &writer->status)) return 0;
+    FileSystemError = 0;
+    if (!OpenTargetDirectory(path, true, &writer->directory, writer->target, resolved, &writer->status))
+        return 0;
 
     // Only a regular file is ever replaced: a directory cannot be, and a FIFO
     // or a device someone linked there is not the program's to remove.
@@ -273,19 +382,27 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
     for (int attempt = 0; fd < 0 && attempt < TEMPORARY_TRIES; attempt++) {
         char letters[TEMPORARY_RANDOM + 1];
         RandomLetters(letters);
-        std::snprintf(writer->temporary, sizeof writer->temporary, "%s%s%s", writer->target, TEMPORARY_MARK,
-                      letters);
+        std::snprintf(writer->temporary, sizeof writer->temporary, "%.*s%s%s", int(TEMPORARY_PREFIX_MAX),
+                      writer->target, TEMPORARY_MARK, letters);
         fd = openat(writer->directory, writer->temporary,
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        writer->status = FILE_CREATE_FAILED;
+        writer->status = Failed(FILE_CREATE_FAILED);
         CloseWriter(writer, false);
         return 0;
     }
-    // The replacement keeps the permissions the user gave the old file.
-    if (exists) (void)fchmod(fd, info.st_mode & 07777);
+    // Held while it is written, so that a sweep for the temporaries of killed
+    // writes started by another program meanwhile passes it by.
+    (void)flock(fd, LOCK_EX);
+    // The replacement keeps the owner (where the system lets this user give
+    // it) and the permissions the user gave the old file; the owner first,
+    // since changing it may clear permission bits.
+    if (exists) {
+        (void)fchown(fd, info.st_uid, info.st_gid);
+        (void)fchmod(fd, info.st_mode & 07777);
+    }
     writer->stream = fdopen(fd, "wb");
     if (writer->stream == nullptr) {
         close(fd);
@@ -298,7 +415,7 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
 
 void SafeWriteBytes(SafeWriter *writer, const void *bytes, size_t count) {
     if (writer->status != FILE_OK || writer->stream == nullptr) return;
-    if (std::fwrite(bytes, 1, count, writer->stream) != count) writer->status = FILE_WRITE_FAILED;
+    if (std::fwrite(bytes, 1, count, writer->stream) != count) writer->status = Failed(FILE_WRITE_FAILED);
 }
 
 int SafeWriteCommit(SafeWriter *writer) {
@@ -308,15 +425,16 @@ int SafeWriteCommit(SafeWriter *writer) {
     }
     bool written =
         writer->status == FILE_OK && std::fflush(writer->stream) == 0 && fsync(fileno(writer->stream)) == 0;
+    if (!written && writer->status == FILE_OK) writer->status = Failed(FILE_WRITE_FAILED);
     written = std::fclose(writer->stream) == 0 && written;
     writer->stream = nullptr;
     if (!written) {
-        if (writer->status == FILE_OK) writer->status = FILE_WRITE_FAILED;
+        if (writer->status == FILE_OK) writer->status = Failed(FILE_WRITE_FAILED);
         CloseWriter(writer, true);
         return 0;
     }
     if (renameat(writer->directory, writer->temporary, writer->directory, writer->target) != 0) {
-        writer->status = FILE_REPLACE_FAILED;
+        writer->status = Failed(FILE_REPLACE_FAILED);
         CloseWriter(writer, true);
         return 0;
     }
@@ -342,7 +460,7 @@ int WriteFileSafely(const char *path, const void *bytes, size_t count, FileStatu
 int KeepFileAside(const char *path, char *kept, size_t size, FileStatus *status) {
     int directory = -1;
     char name[FILE_NAME_BYTES], resolved[FILE_PATH_BYTES];
-    if (!OpenTargetDirectory(path, &directory, name, resolved, status)) return 0;
+    if (!OpenTargetDirectory(path, false, &directory, name, resolved, status)) return 0;
     FileStatus result = FILE_NO_FREE_NAME;
     char aside[FILE_NAME_BYTES + FILE_SUFFIX_BYTES];
     for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
@@ -383,10 +501,30 @@ int KeepFileAside(const char *path, char *kept, size_t size, FileStatus *status)
     return result == FILE_OK;
 }
 
+namespace {
+
+// Only regular files: a link or anything else at such a name is left alone. A
+// young one, or one its writer holds locked, may be another program's write
+// under way (the learn tool's, say), not a killed one.
+bool TemporaryIsStale(int directory, const char *name) {
+    int fd = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    bool stale = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                 now.tv_sec - info.st_mtim.tv_sec >= STALE_TEMPORARY_SECONDS &&
+                 flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return stale;
+}
+
+}  // namespace
+
 int RemoveStaleTemporaries(const char *path) {
     int directory = -1;
     char name[FILE_NAME_BYTES], resolved[FILE_PATH_BYTES];
-    if (!OpenTargetDirectory(path, &directory, name, resolved, nullptr)) return 0;
+    if (!OpenTargetDirectory(path, false, &directory, name, resolved, nullptr)) return 0;
     int removed = 0;
     int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *entries = listing >= 0 ? fdopendir(listing) : nullptr;
@@ -395,11 +533,8 @@ int RemoveStaleTemporaries(const char *path) {
         const dirent *entry = readdir(entries);
         if (entry == nullptr) break;
         if (!IsTemporaryOf(entry->d_name, name)) continue;
-        // Only regular files: a link or anything else at such a name is left alone.
-        struct stat info;
-        if (fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (unlinkat(directory, entry->d_name, 0) == 0) removed++;
+        if (TemporaryIsStale(directory, entry->d_name) && unlinkat(directory, entry->d_name, 0) == 0)
+            removed++;
     }
     if (entries != nullptr) closedir(entries);
     close(directory);

@@ -38,6 +38,23 @@ size_t Resynchronise(const uint8_t *buffer, size_t length, size_t from) {
     return length;
 }
 
+// The size the engine writes for the good record at `at` of `size` bytes: the
+// fixed part, the text and its zero and filler. When a longer size field also
+// passes the check (one flipped bit can make 87 into 8279) and a good record or
+// the end of the file follows the written size, the written size is taken, so
+// the damage costs the one record instead of the records the size swallowed.
+int WrittenSize(const uint8_t *buffer, size_t length, size_t at, int size) {
+    size_t zero = at + BOOK_ENTRY_HEADER;
+    while (buffer[zero] != 0) zero++;  // the check found the zero inside the record
+    size_t written = zero + 4 - at;
+    if (written >= size_t(size)) return size;
+    size_t after = at + written;
+    int next = 0;
+    if (after == length || RecordCheck(buffer + after, length - after, &next) == RECORD_GOOD)
+        return int(written);
+    return size;
+}
+
 }  // namespace
 
 int CommandCheck(int argc, char **argv) {
@@ -69,6 +86,7 @@ int CommandRepair(int argc, char **argv) {
         int size = 0;
         int fault = RecordCheck(buffer + at, length - at, &size);
         if (fault == RECORD_GOOD) {
+            size = WrittenSize(buffer, length, at, size);
             BookEntry *entry = RecordDecode(buffer + at, size);
             if (!entry) {
                 ok = !Fail("out of memory");

@@ -1,6 +1,9 @@
 // What the commands of tarnvik-learn share: messages, numbers from the command
 // line, reading learn files and writing the table back.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +82,26 @@ void ReverseChains() {
 }  // namespace
 
 int WriteLearnFile(const char *path) {
+    // A running engine holds the learn file it will write when it ends; what
+    // is written here now would be overwritten then.
+    FileStatus locking = FILE_OK;
+    int lock = LockFile(path, 1, &locking);
+    if (lock < 0 && locking == FILE_HELD) {
+        Fail(
+            "%s is held by a running engine (or another tarnvik-learn) that will write it when it ends; "
+            "quit it first, or write to another file",
+            path);
+        return 0;
+    }
     ReverseChains();
-    int ok = LearnSave(path);
+    FileStatus status = FILE_OK;
+    int ok = LearnSave(path, &status);
     ReverseChains();
-    if (!ok) Fail("cannot write %s; it was left as it was", path);
+    if (lock >= 0) close(lock);
+    if (!ok && FileSystemError != 0)
+        Fail("cannot write %s: %s (%s); it was left as it was", path, FileStatusText(status),
+             std::strerror(FileSystemError));
+    else if (!ok)
+        Fail("cannot write %s: %s; it was left as it was", path, FileStatusText(status));
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -84,13 +85,37 @@ void SortRecords(std::vector<const BookEntry *> *records, const char *sort) {
                          [](const BookEntry *a, const BookEntry *b) { return a->depth > b->depth; });
 }
 
-int ShowPosition(const ShowOptions &o, const char *path) {
+// The board, side to move and castling fields of a record's text, castling
+// written "-" when the text left it out. The text's last field names the
+// square behind the last pawn move, which a FEN cannot tell (its en-passant
+// field is set only after a double step), so it takes no part in the match.
+std::string PositionFields(const char *text) {
+    std::string fields;
+    int spaces = 0;
+    for (const char *c = text; *c && !(*c == ' ' && spaces == 2); c++) {
+        if (*c == ' ') spaces++;
+        fields += *c;
+    }
+    if (spaces < 2) fields += " -";
+    return fields;
+}
+
+// Every record of the position the FEN gives; after a pawn move there can be
+// more than one (reached by a pawn step of one square or of two, say).
+int ShowPosition(const ShowOptions &o, const char *path, const std::vector<const BookEntry *> &records) {
     InitAttackTables();
     FillPieceKeys();
     if (!ReadFen(o.fen)) return Fail("not a position: '%s'", o.fen);
-    const BookEntry *e = BookFind();
-    if (!e) return Fail("the position is not in %s", path);
-    PrintRecord(e);
+    char text[FEN_BUFFER_BYTES];
+    WriteFen(text);
+    const std::string wanted = PositionFields(text);
+    int found = 0;
+    for (const BookEntry *e : records) {
+        if (e->side != Pos.side || PositionFields(e->text) != wanted) continue;
+        PrintRecord(e);
+        found++;
+    }
+    if (!found) return Fail("the position is not in %s", path);
     return 0;
 }
 
@@ -114,7 +139,7 @@ int CommandShow(int argc, char **argv) {
         at += size_t(size);
     }
     std::free(buffer);
-    if (options.fen) return ShowPosition(options, argv[0]);
+    if (options.fen) return ShowPosition(options, argv[0], records);
 
     SortRecords(&records, options.sort);
     size_t shown = options.limit < 0 ? records.size() : std::min(records.size(), size_t(options.limit));
