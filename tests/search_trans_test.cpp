@@ -28,7 +28,7 @@ TEST_F(TransTable, TableKeepsTheEntryOfHigherDepthPlusTwiceBound) {
         ClearTrans();
         StoreTrans(Exact, 111, 5, 0);
         StoreTrans(c.bound, 222, c.depth, 0);
-        EXPECT_EQ(TransSlot().score == 222, c.replaces) << c.bound << " " << c.depth;
+        EXPECT_EQ(ReadTransSlot().score == 222, c.replaces) << c.bound << " " << c.depth;
     }
 }
 
@@ -43,8 +43,8 @@ TEST_F(TransTable, ClearedTableForgetsEveryEntryWithoutWritingIt) {
     EXPECT_EQ(gone.cut, 0);
     EXPECT_EQ(gone.move, Move(0));
     StoreTrans(UpperBound, 222, 1, 0);
-    EXPECT_EQ(TransSlot().score, 222);
-    EXPECT_EQ(TransSlot().depth, 1);
+    EXPECT_EQ(ReadTransSlot().score, 222);
+    EXPECT_EQ(ReadTransSlot().depth, 1);
 
     // When the generation number comes round to 0 again, the tables are
     // really emptied, so an entry from long ago cannot pass for a new one.
@@ -52,7 +52,7 @@ TEST_F(TransTable, ClearedTableForgetsEveryEntryWithoutWritingIt) {
     StoreTrans(Exact, 300, 20, e2e4);
     ClearTrans();
     EXPECT_EQ(TransGeneration, 0u);
-    EXPECT_EQ(TransSlot().key, 0u);
+    EXPECT_EQ(ReadTransSlot().key, 0u);
     EXPECT_EQ(ProbeTrans(1, -1000, 1000, 1).move, Move(0));
 }
 
