@@ -65,12 +65,13 @@ int StopAfterAWhile() {
 }
 
 // Every kind of stop ends a search of many threads soon after it comes: the
-// budget, a node limit and the caller's stop. The bound is generous, since the
-// machine may be loaded, but a thread that missed the stop would search on for
-// a day. Changing the number of threads from one decision to the next works.
+// budget and the caller's stop within a bound of time, a node limit within a
+// bound of nodes. The time bound is generous, since the machine may be loaded
+// (or the build instrumented), but a thread that missed the stop would search
+// on for a day. Changing the number of threads from one decision to the next works.
 TEST_F(Threads, EveryStopEndsEveryThread) {
     constexpr int64_t DAY = 100LL * 3600 * 24;
-    constexpr uint64_t NODE_LIMIT = 200000;
+    constexpr uint64_t NODE_LIMIT = 50000;
     constexpr auto BOUND = std::chrono::seconds(3);
     const char *middlegame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
     for (int threads : {2, 4, 3}) {
@@ -92,7 +93,9 @@ TEST_F(Threads, EveryStopEndsEveryThread) {
             ControlStart = std::chrono::steady_clock::now();
             SearchResult result = Decide(middlegame, input);
             auto spent = std::chrono::steady_clock::now() - ControlStart;
-            EXPECT_LT(spent, BOUND) << c.name << " threads " << threads;
+            if (!c.nodeLimit) {
+                EXPECT_LT(spent, BOUND) << c.name << " threads " << threads;
+            }
             EXPECT_EQ(result.source, FromSearch) << c.name;
             EXPECT_NE(result.move, Move(0)) << c.name;
             if (c.nodeLimit) {
