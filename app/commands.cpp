@@ -29,6 +29,7 @@ int BookOption = -1;
 int StyleOption = -1;
 int LearnOption = -1;
 int MultiPvOption = 1;
+int CoresCommand = 0;
 
 namespace {
 
@@ -134,6 +135,7 @@ int DoHelp(LineWords *) {
 
 int DoXboard(LineWords *) {
     std::printf("feature setboard=1\n");
+    std::printf("feature smp=1\n");
     std::printf("feature done=1\n");
     std::printf("feature sigint=0\n");
     std::printf("feature sigterm=0\n");
@@ -316,6 +318,15 @@ int DoOption(LineWords *words) {
     return 1;
 }
 
+// "cores N": the GUI's number of search threads, kept within 1 and the ceiling;
+// without a number the configured number applies again.
+int DoCores(LineWords *words) {
+    int64_t cores = 0;
+    if (const char *word = NextWord(words)) ReadInteger(word, WHITE_SPACE, MAX_SEARCH_THREADS, &cores);
+    CoresCommand = cores < 1 ? 0 : int(cores);
+    return 1;
+}
+
 int DoDeb(LineWords *words) {
     int number = LeadingInteger(NextWord(words));
     const char *fen = number >= 1 && number <= 10 ? DebugPositions[number - 1] : "";
@@ -425,6 +436,7 @@ const Command Commands[] = {
     {"redo", Match::Equal, DoRedo},
     {"new", Match::Equal, DoNew},
     {"protover", Match::Equal, DoProtover},
+    {"cores", Match::Equal, DoCores},
     {"deb", Match::Equal, DoDeb},
     {"setboard", Match::Equal, DoSetboard},
     {nullptr, Match::UserMove, DoUserMove},

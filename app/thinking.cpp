@@ -30,11 +30,13 @@ Move ReportedLine[REPORT_LINE_MOVES + 1];  // the newest reported line, zero-ter
 // Every report line of an xboard search: kept for the expected reply, and
 // shown in the console's format unless "nopost" turned the thinking lines off.
 // A further line of MultiPV is shown, never kept.
-void ReportThinking(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line) {
-    int n = 0;
-    for (; PvIndex == 0 && n < REPORT_LINE_MOVES && line[n] != 0; n++) ReportedLine[n] = line[n];
-    if (PvIndex == 0) ReportedLine[n] = 0;
-    if (PostThinking) PrintSearchLine(depth, score, elapsed, nodes, line);
+void ReportThinking(const SearchLine &report) {
+    if (report.lineNumber <= 1) {
+        int n = 0;
+        for (; n < REPORT_LINE_MOVES && report.moves[n] != 0; n++) ReportedLine[n] = report.moves[n];
+        ReportedLine[n] = 0;
+    }
+    if (PostThinking) PrintSearchLine(report);
 }
 
 // The search running now, when it is the engine's own: "?" stops it.
@@ -51,8 +53,9 @@ bool SideToMoveIsMated() {
 
 // Plays the decision's move: the board, the move line and the resign rule.
 // 0 when the record could not take it.
-int PlayEngineMove(Move m, bool afterUserMove) {
-    if (!InsertMoveInGame(m, BestScore)) {
+int PlayEngineMove(const SearchResult &result, bool afterUserMove) {
+    const Move m = result.move;
+    if (!InsertMoveInGame(m, result.score)) {
         std::printf("the end\n");
         return 0;
     }
@@ -120,9 +123,9 @@ int PonderControl() {
 }
 
 // After the engine's move (played): think on the reply its line expects, until the
-// opponent's move comes. Returns the next move to play after a ponder hit
+// opponent's move comes. Returns 1 with the decision to play after a ponder hit
 // (0: none, the loop takes the next line as usual).
-Move Ponder(Move played) {
+int Ponder(Move played, SearchResult *next) {
     Move predicted = ReportedLine[0] == played ? ReportedLine[1] : 0;
     std::string waiting;
     if (predicted == 0 || PeekLine(&waiting)) return 0;
@@ -139,8 +142,8 @@ Move Ponder(Move played) {
     input.control = PonderControl;
     input.deferLearning = 1;
     ReportedLine[0] = 0;
-    Move best = 0;
-    int found = ChooseMove(input, &best);
+    SearchResult &result = *next;
+    int found = ChooseMove(input, &result);
     // A search that ended on its own (a mate, the deepest iteration) waits for the move.
     while (!PonderHit && !StopFlag) {
         WaitForLine();
@@ -162,13 +165,13 @@ Move Ponder(Move played) {
         searchPly = 0;
         return 0;
     }
-    LearnDecision();
+    LearnDecision(result);
     SearchEnds(OwnSearch);
-    if (!found || best == 0) {
+    if (!found || result.move == 0) {
         std::printf(SideToMoveIsMated() ? "congratulations!\nthe end\n" : "the end\n");
         return 0;
     }
-    return best;
+    return 1;
 }
 
 // Analysis: the figures of the search under way (or the last one) for ".".
@@ -184,6 +187,7 @@ SearchInput XboardInput(int64_t budget) {
     if (BookOption >= 0) input.useBook = BookOption;
     if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
     input.multiPv = MultiPvOption;
+    if (CoresCommand > 0) input.threads = CoresCommand;
     input.report = ReportThinking;
     input.control = OwnTimeControl;
     return input;
@@ -192,21 +196,20 @@ SearchInput XboardInput(int64_t budget) {
 int ClockPly() { return Pos.gamePly - PonderPlies; }
 
 void EngineTurn(bool afterUserMove) {
-    Move m = 0;
+    SearchResult result;
     TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
     OwnSearch = SearchBegins();
     ReportedLine[0] = 0;
-    int found = ChooseMove(XboardInput(TimePerMove), &m);
+    int found = ChooseMove(XboardInput(TimePerMove), &result);
     SearchEnds(OwnSearch);
-    if (!found || m == 0) {
+    if (!found || result.move == 0) {
         if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");
         std::printf("the end\n");
         return;
     }
     // After each move, pondering on the expected reply; a ponder hit gives the next move.
-    while (PlayEngineMove(m, afterUserMove) && PonderOn && !ForceMode && !AnalyzeMode) {
-        m = Ponder(m);
-        if (m == 0) return;
+    while (PlayEngineMove(result, afterUserMove) && PonderOn && !ForceMode && !AnalyzeMode) {
+        if (!Ponder(result.move, &result)) return;
         afterUserMove = true;
     }
 }
@@ -219,9 +222,9 @@ void Analyze() {
     SearchInput input = XboardInput(UNLIMITED_BUDGET);
     input.useBook = 0;
     input.control = AnalysisControl;
-    Move best = 0;
+    SearchResult result;
     AnalysisRunning = 1;
-    ChooseMove(input, &best);
+    ChooseMove(input, &result);
     AnalysisRunning = 0;
 }
 
@@ -229,5 +232,5 @@ void PrintStatus() {
     if (!AnalyzeMode) return;
     int64_t elapsed = (AnalysisRunning ? ReadClock() : ClockNow) - ClockStart;
     std::printf("stat01: %lld %llu %d 0 %d\n", static_cast<long long>(elapsed),
-                static_cast<unsigned long long>(NodeCount), int(IterationDepth), RootMoveCount);
+                static_cast<unsigned long long>(TotalNodes()), int(IterationDepth), RootMoveCount);
 }

@@ -147,6 +147,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
             score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
         UnmakeMove(m);
         if (StopFlag) return 0;
+        if (ply == 0 && m == RootFailHighMove) RootFailHighMove = 0;
         if (score <= alpha) continue;
 
         // A new best move, as in AlphaBeta; only the root searches on past beta.
@@ -161,7 +162,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
             // so the next iteration starts from the newest line; a further line
             // of MultiPV is reported only, so the best line stays first.
             if (PvIndex == 0) AppendLine(CopyLine(line));
-            RecordBestLine(score, m, depth, line);
+            RecordBestLine(score, m, depth, line, score >= beta ? LowerBoundScore : ExactScore);
             if (score >= beta) break;
         }
     } while (NextMove(picker, &m));

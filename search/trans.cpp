@@ -31,8 +31,10 @@ int TransFullPermille() {
     constexpr int SAMPLE = 500;
     int used = 0, seen = 0;
     for (TransEntry *table : TransTable)
-        for (int i = 0; table && i < SAMPLE && i < TransEntries; ++i, ++seen)
-            used += table[i].generation == TransGeneration && table[i].bound != EmptySlot;
+        for (int i = 0; table && i < SAMPLE && i < TransEntries; ++i, ++seen) {
+            const TransData e = ReadSlot(table[i]);
+            used += e.generation == TransGeneration && e.bound != EmptySlot;
+        }
     return seen ? used * 1000 / seen : 0;
 }
 

@@ -221,7 +221,7 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         // The reply to "xboard" stays; "protover 2" announces the features and
         // options, with the values in force, before its own "done".
         {"xboard\nprotover 2\nprotover 1\n",
-         "feature setboard=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
+         "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
          "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "

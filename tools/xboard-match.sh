@@ -7,7 +7,7 @@
 # least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [MATCH...] [ENGINE]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -22,10 +22,12 @@
 #          reaches the engine as none (it is still added to its clock)
 #   -ponder both engines think on the opponent's time (xboard -ponder); the
 #          summary adds tarnvik's ponder hit rate
+#   -threads N  search threads: the "threads" key of the engine's configuration
+#          copy, and xboard's "cores N" (polyglot does not pass that on)
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
-out="" games="" matches=() uci=0 engine="" ponder=-xponder
+out="" games="" matches=() uci=0 engine="" ponder=-xponder threads=""
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -33,7 +35,8 @@ while [ $# -gt 0 ]; do
     -o) out=$2; shift 2 ;;
     -uci) uci=1; shift ;;
     -ponder) ponder=-ponder; shift ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -threads) threads=$2; shift 2 ;;
+    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -89,6 +92,11 @@ for data in tarnvik.cfg tarnvik.bk; do
   [ -f "$(dirname "$engine")/$data" ] && cp "$(dirname "$engine")/$data" "$out/engine/"
 done
 rm -f "$out/engine/tarnvik.lrn"
+coreFlags=()
+if [ -n "$threads" ]; then
+  echo "threads=$threads" >>"$out/engine/tarnvik.cfg"
+  coreFlags=(-smpCores "$threads")
+fi
 
 # One match: name, games, then xboard's time options. xboard runs in its own
 # process group, so that it, its display and the engines can be ended together
@@ -101,7 +109,7 @@ play() {
   echo "=== $name: $games games, xboard $*"
   rm -f "$out/$name.pgn" "$out/$name.debug"
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI "$ponder" -autoCallFlag true \
-      -matchGames "$games" \
+      -matchGames "$games" "${coreFlags[@]}" \
       "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
       -scp fairymax \
       "$@" -saveGameFile "$out/$name.pgn" \

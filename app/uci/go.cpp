@@ -15,7 +15,6 @@
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
-#include "search/state.h"
 #include "search/trans.h"
 
 namespace {
@@ -158,6 +157,7 @@ std::chrono::steady_clock::time_point GoStart;
 Move ReportedLine[PV_MOVES + 1];  // the newest reported line, zero-terminated
 int ReportedDepth = 0;
 int ReportedScore = 0;
+int ReportedBound = ExactScore;
 
 // Moves to mate of a mate score (negative when mated); 0 for any other score.
 int MateMoves(int score) {
@@ -170,7 +170,9 @@ int MateMoves(int score) {
 
 int SearchControlFor() {
     if (StopRequested(RunningGo)) return SearchStopNow;
-    if (MateLimit > 0 && MateMoves(BestScore) > 0 && MateMoves(BestScore) <= MateLimit) return SearchStopNow;
+    if (MateLimit > 0 && ReportedLine[0] != 0 && ReportedBound == ExactScore &&
+        MateMoves(ReportedScore) > 0 && MateMoves(ReportedScore) <= MateLimit)
+        return SearchStopNow;
     if (HoldsBudget && !(Pondering && PonderHitFor(RunningGo))) return SearchHold;
     return SearchGoOn;
 }
@@ -181,24 +183,25 @@ int64_t MillisecondsSinceGo() {
 }
 
 // The score as UCI shows it: centipawns, or moves to mate (negative when mated).
-// The search's window ends at the mate bound, where a score only says "at
-// least" (or "at most"); it is shown as the bound it is, never as an exact score.
-void ScoreText(int score, char *out, size_t size) {
-    if (int moves = MateMoves(score)) {
-        std::snprintf(out, size, "mate %d", moves);
-        return;
-    }
-    const char *bound = score >= MATE_BOUND ? " lowerbound" : score <= -MATE_BOUND ? " upperbound" : "";
-    std::snprintf(out, size, "cp %d%s", score / 10, bound);
+// A root move that failed high is reported before its re-search, and the
+// search's window ends at the mate bound: such a score only says "at least"
+// (or "at most"), and is shown as the bound it is, never as an exact score.
+void ScoreText(int score, int bound, char *out, size_t size) {
+    const char *shown = bound == LowerBoundScore || score >= MATE_BOUND ? " lowerbound"
+                        : score <= -MATE_BOUND                          ? " upperbound"
+                                                                        : "";
+    if (int moves = MateMoves(score))
+        std::snprintf(out, size, "mate %d%s", moves, bound == LowerBoundScore ? " lowerbound" : "");
+    else
+        std::snprintf(out, size, "cp %d%s", score / 10, shown);
 }
 
 // One info line with the figures of now and the given line.
-void SendInfoLine(int depth, int score, const Move *line, int lineNumber) {
+void SendInfoLine(int depth, int score, int bound, uint64_t nodes, const Move *line, int lineNumber) {
     int64_t ms = MillisecondsSinceGo();
-    uint64_t nodes = NodeCount;
     uint64_t nps = nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
-    char scoreText[32];
-    ScoreText(score, scoreText, sizeof scoreText);
+    char scoreText[40];
+    ScoreText(score, bound, scoreText, sizeof scoreText);
     char pv[PV_MOVES * 6 + 1];
     size_t used = 0;
     for (int n = 0; n < PV_MOVES && line[n] != 0; n++) {
@@ -215,18 +218,19 @@ void SendInfoLine(int depth, int score, const Move *line, int lineNumber) {
 
 // The search's report line as an "info" line. The search gives its own elapsed
 // time, but that restarts when a held budget is released: the time since "go" is shown.
-void SendInfo(int depth, int score, int64_t, uint64_t, const Move *line) {
+void SendInfo(const SearchLine &report) {
     // A further line of MultiPV is shown only; the best line is the one kept.
-    if (PvIndex > 0) {
-        SendInfoLine(depth, score, line, PvIndex + 1);
+    if (report.lineNumber > 1) {
+        SendInfoLine(report.depth, report.score, report.bound, report.nodes, report.moves, report.lineNumber);
         return;
     }
     int n = 0;
-    for (; n < PV_MOVES && line[n] != 0; n++) ReportedLine[n] = line[n];
+    for (; n < PV_MOVES && report.moves[n] != 0; n++) ReportedLine[n] = report.moves[n];
     ReportedLine[n] = 0;
-    ReportedDepth = depth;
-    ReportedScore = score;
-    SendInfoLine(depth, score, ReportedLine, 1);
+    ReportedDepth = report.depth;
+    ReportedScore = report.score;
+    ReportedBound = report.bound;
+    SendInfoLine(report.depth, report.score, report.bound, report.nodes, ReportedLine, 1);
 }
 
 // The reply the search expects to the move, when it is legal after it; else 0.
@@ -268,24 +272,24 @@ void Go(char *rest, uint64_t goNumber) {
     input.searchMoveCount = limits.searchMoveCount;
     input.report = SendInfo;
     input.control = SearchControlFor;
+    input.threads = Settings.threads;
     // A ponder search is learnt only when the predicted move comes: a "stop"
     // instead means the position never arose in the game.
     input.deferLearning = Pondering;
 
     // The decision answers with a legal move whenever there is one, even when
     // stopped before any score; 0 only when the side to move has none.
-    Move best = 0;
-    if (!ChooseMove(input, &best)) best = 0;
-    // A move without a report came from the book, or, when an iteration had
-    // begun, is the first legal move played because the clock ran out first.
-    if (best != 0 && ReportedLine[0] == 0)
-        UciSend(IterationDepth == 0 ? "info string book move"
-                                    : "info string no time to search: the first legal move");
+    SearchResult result;
+    ChooseMove(input, &result);
+    const Move best = result.move;
+    if (result.source == FromBook) UciSend("info string book move");
+    if (result.source == BeforeAnyScore) UciSend("info string no time to search: the first legal move");
     // The figures at the end, which the last report line may be far behind.
-    if (ReportedLine[0] != 0) SendInfoLine(ReportedDepth, ReportedScore, ReportedLine, 1);
+    if (ReportedLine[0] != 0)
+        SendInfoLine(ReportedDepth, ReportedScore, ReportedBound, result.nodes, ReportedLine, 1);
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
-    if (Pondering && PonderHitFor(goNumber)) LearnDecision();
+    if (Pondering && PonderHitFor(goNumber)) LearnDecision(result);
     char text[6], reply[6];
     if (best == 0) {
         UciSend("bestmove 0000");

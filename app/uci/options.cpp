@@ -104,6 +104,15 @@ void SetMultiPv(const char *value) {
     Settings.multiPv = int(lines);
 }
 
+void SetThreads(const char *value) {
+    int64_t threads = 0;
+    if (!ReadNumber(value, &threads) || threads < 1 || threads > MAX_SEARCH_THREADS) {
+        Refuse("Threads", value);
+        return;
+    }
+    Settings.threads = int(threads);
+}
+
 void SetCheck(const char *name, const char *value, int *setting) {
     if (!ReadCheck(value, setting)) Refuse(name, value);
 }
@@ -133,6 +142,7 @@ void InitSettings() {
     Settings.ponder = 0;
     Settings.moveOverheadMs = LAG_RESERVE * 10;
     Settings.multiPv = 1;
+    Settings.threads = ConfiguredThreads();
     // A style the configuration does not name leaves the one in force, as a search would.
     Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
     for (int style = 0; style < PLAY_STYLES; style++)
@@ -142,6 +152,7 @@ void InitSettings() {
 void SendOptions() {
     UciSend("option name Hash type spin default %" PRId64 " min %" PRId64 " max %" PRId64, Settings.hashMiB,
             HashMiBOfPower(SMALLEST_HASH_POWER), HashMiBOfPower(LARGEST_HASH_POWER));
+    UciSend("option name Threads type spin default %d min 1 max %d", Settings.threads, MAX_SEARCH_THREADS);
     UciSend("option name Ponder type check default %s", Settings.ponder ? "true" : "false");
     UciSend("option name OwnBook type check default %s", Settings.ownBook ? "true" : "false");
     char styles[256], name[STYLE_NAME_BYTES];
@@ -173,6 +184,8 @@ void SetOption(char *rest) {
     }
     if (strcasecmp(name, "Hash") == 0)
         SetHash(value);
+    else if (strcasecmp(name, "Threads") == 0)
+        SetThreads(value);
     else if (strcasecmp(name, "OwnBook") == 0)
         SetCheck("OwnBook", value, &Settings.ownBook);
     else if (strcasecmp(name, "Learn") == 0)

@@ -29,12 +29,12 @@ int ReadNumber(const char *word, int64_t *value);
 struct UciSettings {
     int64_t hashMiB;  // what the tables take now
     int ownBook;
-    int playStyle;  // index into PlayStyleName
-    int learn;      // write the learn file at the end
-    int ponder;     // only tells the GUI that the engine can ponder
-    int64_t moveOverheadMs;
-    int multiPv;  // lines shown, best first  // kept back from every clocked budget for the GUI's and the
-                  // network's lag
+    int playStyle;           // index into PlayStyleName
+    int learn;               // write the learn file at the end
+    int ponder;              // only tells the GUI that the engine can ponder
+    int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag
+    int multiPv;             // lines shown, best first
+    int threads;             // search threads
 };
 extern UciSettings Settings;
 void InitSettings();
