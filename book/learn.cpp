@@ -24,15 +24,17 @@ int LearnLoad(const char *path, FileStatus *status) {
     // Check every record before linking any, so a bad file is refused whole.
     RecordScanResult scan;
     ok = ok && RecordScan(buffer, length, &scan);
-    for (size_t p = 0; ok && p < length;) {
-        int size = RecordSizeField(buffer + p);
-        BookEntry *entry = RecordDecode(buffer + p, size);
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *record;
+    int size;
+    while (ok && RecordWalkNext(&walk, &record, &size)) {
+        BookEntry *entry = RecordDecode(record, size);
         if (!entry) {
             ok = 0;
             break;
         }
         BookInsert(entry);
-        p += size_t(size);
     }
     free(buffer);
     if (!ok) {
