@@ -1,8 +1,9 @@
 // "position startpos|fen FEN [moves ...]": the board and the game record the
-// next search starts from. A refused FEN (unreadable, a board other than eight
-// ranks of eight squares, or the side not to move in check) leaves the position as it was; a
-// refused move leaves it after the last move that was accepted. Either way an
-// "info string" tells the GUI what was refused.
+// next search starts from. A refused FEN (unreadable, a board other than
+// eight ranks of eight squares, or the side not to move in check) leaves the
+// position as it was; a refused move leaves it after the last move that was
+// accepted. Either way an "info string" tells the GUI what was refused. A game
+// of any length is played: the record keeps its last plies.
 #include <cstring>
 
 #include "app/uci/uci.h"
