@@ -6,7 +6,8 @@
 # every incident: illegal moves, protocol errors, crashes, hangs and time losses.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-noadjudicate] [-fen FILE] [MATCH...] [ENGINE]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-noadjudicate] [-fen FILE] [-pgn FILE]
+#                              [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -20,6 +21,8 @@
 #   -noadjudicate  xboard neither adjudicates a lost position nor applies the
 #          50-move rule, so games run to mate, repetition or bare kings (long games)
 #   -fen   every game starts from the first position (a FEN line) of FILE
+#   -pgn   every game starts with the moves of the first game of FILE, then the
+#          engines play on from its last position
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
@@ -32,7 +35,8 @@ while [ $# -gt 0 ]; do
     -uci) uci=1; shift ;;
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -171,7 +175,10 @@ clockFigures() {
     BEGIN { game = 1 }
     / >first : result / { game++ }
     / >first : time / { clock = $5 + 0 }
-    / >first : (go|[a-h][1-8][a-h][1-8][qrbn]?)$/ && !thinking {
+    # Moves sent in force mode (a loaded game, a set-up) start no turn.
+    / >first : force/ { forced = 1 }
+    / >first : go$/ { forced = 0 }
+    / >first : (go|[a-h][1-8][a-h][1-8][qrbn]?)$/ && !thinking && !forced {
       start = $1; thinking = 1
       if (clock != "" && (least == "" || clock < least)) { least = clock; leastGame = game; leastMove = made[game] + 1 }
     }
