@@ -107,7 +107,7 @@ bool SideToMoveIsMated() {
 
 void EngineTurn(bool afterUserMove) {
     Move m = 0;
-    TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
+    TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
     if (!ChooseMove(PlayInput(TimePerMove), &m) || m == 0) {
         if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");
         std::printf("the end\n");
@@ -160,7 +160,7 @@ int DoSt(LineWords *words) {
 int DoTime(LineWords *words) {
     int64_t clockLeft;
     if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
-    TimePerMove = BudgetAtTime(&Control, clockLeft, Pos.gamePly);
+    TimePerMove = BudgetAtTime(&Control, clockLeft, GamePlyCount());
     if (const char *warning = BudgetWarning(TimePerMove)) std::fputs(warning, stderr);
     return 1;
 }
@@ -177,7 +177,7 @@ int DoLevel(LineWords *words) {
             stderr);
         return 1;
     }
-    TimePerMove = BudgetAtTime(&Control, Control.base, Pos.gamePly);
+    TimePerMove = BudgetAtTime(&Control, Control.base, GamePlyCount());
     Control.clockPending = 0;  // a full period is only the guess until a "time" comes
     return 1;
 }
@@ -289,7 +289,7 @@ struct Command {
 
 int DoUserMove(LineWords *words) {
     Move m;
-    if (Pos.gamePly >= MAX_GAME_MOVES || !TextToMove(words->command, &m)) return 0;
+    if (!TextToMove(words->command, &m)) return 0;
     if (!InsertMoveInGame(m, USER_MOVE_SCORE)) return 0;
     if (!ForceMode) EngineTurn(true);
     return 1;
