@@ -173,7 +173,7 @@ int DoLevel(LineWords *words) {
             stderr);
         return 1;
     }
-    TimePerMove = BudgetAtTime(&Control, Control.base, Pos.gamePly);
+    TimePerMove = BudgetAtTime(&Control, Control.base, GamePlyCount());
     Control.clockPending = 0;  // a full period is only the guess until a "time" comes
     return 1;
 }
@@ -411,7 +411,7 @@ struct Command {
 // analyses the new position instead.
 int PlayUserMove(const char *text) {
     Move m;
-    if (text == nullptr || Pos.gamePly >= MAX_GAME_MOVES || !TextToMove(text, &m)) return 0;
+    if (text == nullptr || !TextToMove(text, &m)) return 0;
     if (!InsertMoveInGame(m, USER_MOVE_SCORE)) return 0;
     PositionChanged();
     if (!ForceMode && !AnalyzeMode) EngineTurn(true);

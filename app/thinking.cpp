@@ -91,7 +91,7 @@ std::string MoveWordOf(const std::string &line) {
 void TakePonderHit() {
     PonderHit = 1;
     OwnSearch = SearchBegins();
-    TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
+    TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
     SetDecisionBudget(TimePerMove);
 }
 
@@ -128,7 +128,9 @@ int PonderControl() {
 int Ponder(Move played, SearchResult *next) {
     Move predicted = ReportedLine[0] == played ? ReportedLine[1] : 0;
     std::string waiting;
-    if (predicted == 0 || PeekLine(&waiting)) return 0;
+    // A full record would let its oldest ply go for the predicted move, which
+    // a miss could not give back: such a long game is not pondered.
+    if (predicted == 0 || Pos.gamePly >= MAX_GAME_MOVES || PeekLine(&waiting)) return 0;
     Move legal = 0;
     MoveToText(predicted, PredictedText);
     if (!TextToMove(PredictedText, &legal) || legal != predicted) return 0;
@@ -152,7 +154,7 @@ int Ponder(Move played, SearchResult *next) {
             DropLine();
             PonderHit = 1;
             OwnSearch = SearchBegins();
-            TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
+            TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
         } else if (next == Waiting::Stop) {
             break;
         }
@@ -193,11 +195,11 @@ SearchInput XboardInput(int64_t budget) {
     return input;
 }
 
-int ClockPly() { return Pos.gamePly - PonderPlies; }
+int ClockPly() { return GamePlyCount() - PonderPlies; }
 
 void EngineTurn(bool afterUserMove) {
     SearchResult result;
-    TimePerMove = BudgetAtTurn(&Control, Pos.gamePly, TimePerMove);
+    TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
     OwnSearch = SearchBegins();
     ReportedLine[0] = 0;
     int found = ChooseMove(XboardInput(TimePerMove), &result);

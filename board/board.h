@@ -25,7 +25,12 @@ void MakeMove(Move m);    // m = 0 is the null move
 void UnmakeMove(Move m);  // m must be the move made last
 
 // board/fen.cpp
-int ReadFen(const char *text);  // 1 on success; on 0 the position is unchanged
+// 1 on success; on 0 the position is unchanged. A board that would put a piece
+// elsewhere than its rank and file say (a rank of other than eight squares
+// before it, or fewer than eight ranks) is refused.
+int ReadFen(const char *text);
+// 1 when the text's board field is exactly eight ranks of exactly eight squares.
+int FenBoardIsRegular(const char *text);
 int SetStartPosition();
 constexpr int FEN_BUFFER_BYTES = 82;
 void WriteFen(char *buffer);  // at least FEN_BUFFER_BYTES
@@ -39,7 +44,8 @@ void ShowPosition();
 // invariants; 1 when the record is consistent. Used to refuse corrupt game files.
 // The history is checked by taking every move back and playing it again: the
 // first gamePly + searchPly slots must hold moves (game moves legal, search
-// moves pseudo-legal or null) that lead from a FEN set-up to exactly this
+// moves pseudo-legal or null) that lead from the record's start (a FEN set-up,
+// or where the plies a long game let go left it) to exactly this
 // record, and the moves kept for redo must be legal in turn. Pos, MoveStack and
 // searchPly are borrowed and given back unchanged.
 int PositionIsConsistent(const Position &p);

@@ -133,20 +133,14 @@ bool MoveIsInList(Move m) {
     return false;
 }
 
-// The state right after a set-up from FEN: nothing castled, slots in board
-// order without gaps, the key of the placement, an en-passant square that
-// the FEN reader would accept, an empty history.
-bool LooksFreshlySetUp() {
-    if (!PlacementIsSound(Pos) || Pos.castled[White] != 0 || Pos.castled[Black] != 0) return false;
-    for (int c = White; c <= Black; c++) {
-        int previous = -1;
-        for (int slot = Pos.listFirst[c]; slot <= Pos.listLast[c]; slot++) {
-            if (Pos.pieceList[slot] <= previous) return false;
-            previous = Pos.pieceList[slot];
-        }
-        for (int slot = Pos.listLast[c] + 1; slot < Pos.listFirst[c] + 16; slot++)
-            if (Pos.pieceList[slot] != -1) return false;
-    }
+// The record's start: either a set-up from FEN, or the position that the
+// plies a long game's record has let go led to (board/gamerecord.cpp). The
+// latter may have castled (once per side) and carries the piece slots of the
+// game, in any order and with the gaps captures left; PlacementIsSound checks
+// every link of those. Either way: the key of the placement, and an
+// en-passant square that the FEN reader would accept.
+bool StartIsSound() {
+    if (!PlacementIsSound(Pos) || Pos.castled[White] > 1 || Pos.castled[Black] > 1) return false;
     if (Pos.key != PlacementKey(Pos) || Pos.key != Pos.startKey) return false;
     const int ep = Pos.epSquare;
     if (ep != 0) {
@@ -159,7 +153,7 @@ bool LooksFreshlySetUp() {
 }
 
 // Takes back every move on the history of Pos (a copy of the candidate),
-// checking each step first. Ends at the position the FEN reader set up.
+// checking each step first. Ends at the record's start.
 bool UnwindHistory(int made, int gamePly) {
     for (int i = made - 1; i >= 0; i--) {
         const Move m = Pos.moveHistory[i];
@@ -171,7 +165,7 @@ bool UnwindHistory(int made, int gamePly) {
         searchPly = 0;
         Pos.gamePly = i;
     }
-    return LooksFreshlySetUp();
+    return StartIsSound();
 }
 
 // Plays the candidate's history again from the set-up: game moves must be legal,

@@ -1,6 +1,7 @@
 // FEN in and out: ReadFen sets the whole position up (and starts a new game
 // history), WriteFen makes the identity text that the book table compares.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -39,7 +40,45 @@ int PieceOfSymbol(char symbol, int *colour) {
     return 0;
 }
 
+// How a board field divides into ranks. Squares run on from one rank into the
+// next, so a rank of other than eight squares moves every piece after it, and a
+// board of fewer than eight ranks has left one out: the ranks after the gap
+// would stand a rank too high.
+struct RankLayout {
+    bool regular;  // exactly eight ranks of exactly eight squares
+    bool shifted;  // fewer than eight ranks, or a piece off the square its rank and file name
+};
+
+// Beyond a board's worth a rank's count only needs to stay above eight.
+constexpr int SQUARES_COUNTED = 65;
+
+RankLayout MeasureRanks(const char *field, int length) {
+    RankLayout layout = {true, false};
+    int ranks = 1, squares = 0;
+    bool runsOver = false;  // an earlier rank ended off its eighth square
+    for (int n = 0; n < length; n++) {
+        const char c = field[n];
+        if (c == '/') {
+            if (squares != 8) {
+                layout.regular = false;
+                runsOver = true;
+            }
+            if (ranks <= 8) ranks++;  // nine means more than eight
+            squares = 0;
+        } else if (c >= '1' && c <= '8') {
+            squares = std::min(squares + (c - '0'), SQUARES_COUNTED);
+        } else {
+            if (runsOver || squares >= 8) layout.shifted = true;
+            squares = std::min(squares + 1, SQUARES_COUNTED);
+        }
+    }
+    if (squares != 8 || ranks != 8) layout.regular = false;
+    if (ranks < 8) layout.shifted = true;
+    return layout;
+}
+
 int ReadBoard(Position &p, const char *field, int length) {
+    if (MeasureRanks(field, length).shifted) return 0;
     int sq = 0;
     for (int n = 0; n < length; n++) {
         const char c = field[n];
@@ -135,6 +174,13 @@ int ReadFen(const char *text) {
     if (text == nullptr || !ReadFenInto(Scratch, text)) return 0;
     Pos = Scratch;
     return 1;
+}
+
+int FenBoardIsRegular(const char *text) {
+    const char *cursor = text, *field;
+    int length;
+    if (text == nullptr || !NextField(&cursor, &field, &length)) return 0;
+    return MeasureRanks(field, length).regular ? 1 : 0;
 }
 
 int SetStartPosition() { return ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"); }

@@ -5,6 +5,7 @@
 #include "board/gamerecord.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/board.h"
 
@@ -19,10 +20,54 @@ uint32_t PositionByteSum() {
     return total;
 }
 
+// Plies that have left the record of the game whose record now starts at
+// DroppedStartKey. A set-up from FEN, a loaded game or a restored copy of an
+// older record starts elsewhere, so it counts from its own start without
+// anyone having to reset the count.
+int32_t DroppedPlies = 0;
+uint64_t DroppedStartKey = 0;
+
+int PliesDroppedFromThisGame() {
+    return DroppedPlies > 0 && Pos.startKey == DroppedStartKey ? DroppedPlies : 0;
+}
+
+template <typename T>
+void ShiftOutFirstSlot(T (&slots)[HISTORY_SLOTS]) {
+    std::memmove(&slots[0], &slots[1], sizeof(T) * (HISTORY_SLOTS - 1));
+    slots[HISTORY_SLOTS - 1] = T{};
+}
+
+// The oldest ply leaves a full record: the position it led to becomes the
+// start, with that position's key and the en-passant square the ply left
+// (move generation reads the start's square before any move is on the record).
+// Every later slot moves down by one, so the record keeps the game's last
+// plies, far more than repetitions and the reversible-move count look back.
+void DropOldestPly() {
+    const int dropped = PliesDroppedFromThisGame() + 1;
+    const Move first = Pos.moveHistory[0];
+    const int sideAtNewStart = Pos.side ^ ((Pos.gamePly - 1) & 1);
+    const int rows = Row(MoveFrom(first)) - Row(MoveTo(first));
+    const bool doubleStep = MovePiece(first) == Pawn && !(first & PROMOTION) && (rows == 2 || rows == -2);
+    Pos.epSquare = doubleStep ? MoveTo(first) + PawnStep[sideAtNewStart] : 0;
+    Pos.startKey = Pos.keyHistory[0];
+    ShiftOutFirstSlot(Pos.moveHistory);
+    ShiftOutFirstSlot(Pos.keyHistory);
+    ShiftOutFirstSlot(Pos.undoHistory);
+    ShiftOutFirstSlot(Pos.scoreHistory);
+    Pos.gamePly -= 1;
+    Pos.gameLength -= 1;
+    DroppedPlies = dropped;
+    DroppedStartKey = Pos.startKey;
+}
+
 }  // namespace
 
+int GamePlyCount() { return Pos.gamePly + PliesDroppedFromThisGame(); }
+
 int InsertMoveInGame(Move m, int score) {
-    if (Pos.gamePly < 0 || Pos.gamePly >= MAX_GAME_MOVES) return 0;
+    if (Pos.gamePly < 0 || Pos.gamePly > MAX_GAME_MOVES || Pos.gameLength > MAX_GAME_MOVES) return 0;
+    // A full record has no moves to redo: its cursor is at its end.
+    if (Pos.gamePly == MAX_GAME_MOVES) DropOldestPly();
     uint32_t before = PositionByteSum();
     MakeMove(m);
     UnmakeMove(m);

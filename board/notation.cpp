@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/gamerecord.h"
 
 char *MoveToText(Move m, char *buffer) {
     static char shared[6];
@@ -92,7 +93,8 @@ void ShowPosition() {
     n += std::snprintf(text + n, sizeof text - n, "\n   ");
     for (int file = 0; file < 8; file++) n += std::snprintf(text + n, sizeof text - n, "%c ", 'a' + file);
     n += std::snprintf(text + n, sizeof text - n, "\n");
-    const int moves = Pos.gamePly == 0 ? 0 : (Pos.gamePly - 1) / 2 + 1;
+    const int plies = GamePlyCount();
+    const int moves = plies == 0 ? 0 : (plies - 1) / 2 + 1;
     n += std::snprintf(text + n, sizeof text - n, "moves: %d\nside:  %s\n", moves,
                        Pos.side == White ? "white" : "black");
     std::fputs(text, stdout);

@@ -76,9 +76,11 @@ int BookLoad(const char *path, FileStatus *status) {
         BookTokenizerReset(&tokenizer);
         while (char *token = NextBookToken(&tokenizer)) {
             Move move;
-            // InsertMoveInGame refuses only a full record; both refusals abandon
-            // the rest of the line, keeping what its earlier moves entered.
-            if (!TextToMove(token, &move) || !InsertMoveInGame(move, 0)) {
+            // A book line ends where the game record is full: the record would
+            // let its oldest plies go, which a line read from its start has no
+            // use for. Both refusals abandon the rest of the line, keeping what
+            // its earlier moves entered.
+            if (Pos.gamePly >= MAX_GAME_MOVES || !TextToMove(token, &move) || !InsertMoveInGame(move, 0)) {
                 std::printf("#error: line %d, lexem %s\n", lineCount, token);
                 break;
             }

@@ -22,9 +22,12 @@ int LearnLoad(const char *path, FileStatus *status) {
     // Check every record before linking any, so a bad file is refused whole.
     RecordScanResult scan;
     FileStatus result = RecordScan(buffer, length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
-    for (size_t p = 0; result == FILE_OK && p < length;) {
-        int size = RecordSizeField(buffer + p);
-        BookEntry *entry = RecordDecode(buffer + p, size);
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *record;
+    int size;
+    while (result == FILE_OK && RecordWalkNext(&walk, &record, &size)) {
+        BookEntry *entry = RecordDecode(record, size);
         // Every record passed the check, so only memory can be missing: the
         // file is sound and must not be taken for a damaged one.
         if (!entry) {
@@ -32,7 +35,6 @@ int LearnLoad(const char *path, FileStatus *status) {
             break;
         }
         BookInsert(entry);
-        p += size_t(size);
     }
     free(buffer);
     if (result != FILE_OK) {
@@ -64,10 +66,11 @@ int LearnMerge(const char *path, long *added, FileStatus *status) {
     RecordScanResult scan;
     FileStatus result = RecordScan(buffer, length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
     auto *record = reinterpret_cast<BookEntry *>(MergeScratch);
-    for (size_t p = 0; result == FILE_OK && p < length;) {
-        const uint8_t *bytes = buffer + p;
-        int size = RecordSizeField(bytes);
-        p += size_t(size);
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *bytes;
+    int size;
+    while (result == FILE_OK && RecordWalkNext(&walk, &bytes, &size)) {
         RecordDecodeInto(bytes, size, record);
         BookEntry *known = FindSame(record);
         if (!known) {

@@ -56,18 +56,30 @@ int RecordCheck(const uint8_t *p, size_t left, int *size) {
 
 int RecordSizeField(const uint8_t *p) { return int16_t(GetLittle(p + REC_SIZE, 2)); }
 
-int RecordScan(const uint8_t *buffer, size_t length, RecordScanResult *result) {
-    result->count = 0;
-    result->offset = 0;
-    result->fault = RECORD_GOOD;
-    while (result->offset < length) {
-        int size = 0;
-        result->fault = RecordCheck(buffer + result->offset, length - result->offset, &size);
-        if (result->fault != RECORD_GOOD) return 0;
-        result->offset += size_t(size);
-        result->count++;
-    }
+void RecordWalkBegin(RecordWalk *walk, const uint8_t *buffer, size_t length) {
+    *walk = RecordWalk{buffer, length, 0, 0, RECORD_GOOD};
+}
+
+int RecordWalkNext(RecordWalk *walk, const uint8_t **record, int *size) {
+    if (walk->fault != RECORD_GOOD || walk->offset >= walk->length) return 0;
+    const uint8_t *at = walk->buffer + walk->offset;
+    walk->fault = RecordCheck(at, walk->length - walk->offset, size);
+    if (walk->fault != RECORD_GOOD) return 0;
+    *record = at;
+    walk->offset += size_t(*size);
+    walk->count++;
     return 1;
+}
+
+int RecordScan(const uint8_t *buffer, size_t length, RecordScanResult *result) {
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *record;
+    int size;
+    while (RecordWalkNext(&walk, &record, &size)) {
+    }
+    *result = RecordScanResult{walk.count, walk.offset, walk.fault};
+    return walk.fault == RECORD_GOOD;
 }
 
 void RecordDecodeInto(const uint8_t *p, int size, BookEntry *entry) {

@@ -27,6 +27,20 @@ int RecordCheck(const uint8_t *p, size_t left, int *size);
 // The size field of a record whose fixed part is in the buffer.
 int RecordSizeField(const uint8_t *p);
 
+// A walk over the records of a learn-file buffer, first to last. Each record is
+// checked before it is handed out, so a walk ends at the end of the buffer or
+// at its first bad record, whichever comes first.
+struct RecordWalk {
+    const uint8_t *buffer;
+    size_t length;
+    size_t offset;  // of the next record; of the bad one once the walk stopped at it
+    long count;     // good records handed out so far
+    int fault;      // RECORD_GOOD, or why the walk stopped before the end
+};
+void RecordWalkBegin(RecordWalk *walk, const uint8_t *buffer, size_t length);
+// The next good record and its size; 0 once the walk has ended.
+int RecordWalkNext(RecordWalk *walk, const uint8_t **record, int *size);
+
 // Where the first bad record of a buffer is: its number (from 0), its byte
 // offset and the fault. `count` is the number of good records before it.
 struct RecordScanResult {

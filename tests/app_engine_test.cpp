@@ -29,6 +29,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "tests/engine_support.h"
+#include "tests/long_game.h"
 #include "util/files.h"
 
 namespace {
@@ -246,6 +247,12 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         {"HELP\nfoo\nsetboard\nsetboard 8/8/8\nE2E4\ne2e5\n\n   \n", "",
          "# unknow: HELP\n# unknow: foo\n# unknow: setboard\n# unknow: setboard\n# unknow: E2E4\n"
          "# unknow: e2e5\n"},
+        // A board that would stand a rank off is refused; one with the side not
+        // to move in check is taken, and has no move to make.
+        {"setboard rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+         "setboard rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"
+         "setboard 4k3/8/8/8/8/8/8/4K2r b - - 0 1\ngo\n",
+         "the end\n", "# unknow: setboard\n# unknow: setboard\n"},
         {"deb 11\ndeb\ndeb x\ndeb 8\npos\n",
          "8  -   -   b   -   \n7    - R -   - B - \n6  -   -   - P -   \n5  p k   -   -   p \n"
          "4  -   p   - r - P \n3  P - K -   -   - \n2  - P -   -   -   \n1    -   -   -   - \n\n"
@@ -424,15 +431,31 @@ TEST_F(Engine, HostileBudgetsStillGiveAMove) {
     }
 }
 
-TEST_F(Engine, TheRecordHoldsFourHundredMoves) {
+// A game longer than the record goes on: every move is taken, the engine
+// answers with a legal move, "getmoves" lists the record's last 400 plies, and
+// the saved game loads and is played on.
+TEST_F(Engine, AGameLongerThanTheRecordGoesOn) {
+    InitAttackTables();
+    FillPieceKeys();
+    const std::vector<std::string> game = LongLegalGame(461);
+    ASSERT_EQ(game.size(), 461u);
     std::string input = "st 0.05\nforce\n";
-    const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int i = 0; i < 400; i++) input += std::string(shuffle[i % 4]) + "\n";
-    input += "g1f3\ngo\n";
+    for (const std::string &move : game) input += move + "\n";
+    input += "getmoves\nsave long.dat\nnew\nload long.dat\ngo\n";
     EngineRun run = RunCommands(input);
-    EXPECT_EQ(run.err, "# unknow: g1f3\n");
-    EXPECT_EQ(run.out.substr(run.out.size() - 8), "the end\n");
-    EXPECT_EQ(run.out.find("\nmove "), std::string::npos);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), JoinMoves(game, 61) + " \n");
+    size_t at = run.out.rfind("\nmove ");
+    ASSERT_NE(at, std::string::npos) << run.out.substr(run.out.size() - 200);
+    std::string reply = run.out.substr(at + 6, run.out.find('\n', at + 1) - at - 6);
+    // The board shown before the move counts the game's moves, not the record's.
+    EXPECT_NE(run.out.find("moves: 231\n"), std::string::npos);
+
+    searchPly = 0;
+    ASSERT_TRUE(SetStartPosition());
+    Move m;
+    for (const std::string &move : game) ASSERT_TRUE(TextToMove(move.c_str(), &m) && InsertMoveInGame(m, 0));
+    EXPECT_TRUE(TextToMove(reply.c_str(), &m)) << reply;
 }
 
 // The configuration decides, unless xboard's Learn option was set.

@@ -1,4 +1,4 @@
-// The game record (insert, undo, redo, the 400-move limit) and game files
+// The game record (insert, undo, redo, games longer than the record) and game files
 // (exact image, round trip, refusal of short, mistagged and corrupt files,
 // and a failed save that must leave the previous file intact).
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "app/gamefile.h"
 #include "board/board.h"
 #include "tests/file_support.h"
+#include "tests/long_game.h"
 
 namespace {
 
@@ -111,16 +112,87 @@ TEST_F(GameRecord, MatchingAnIllegalTextAfterUndoClearsTheKeptMove) {
     EXPECT_EQ(Pos.side, Black);
 }
 
-TEST_F(GameRecord, TheFourHundredthMoveIsTheLast) {
-    const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int i = 0; i < MAX_GAME_MOVES; i++) Play({shuffle[i % 4]});
+// Past 400 plies the oldest leave the record: it keeps the game's last 400
+// from the position where they start, the board and everything a game file
+// holds stay sound, and the whole record can be taken back and replayed.
+TEST_F(GameRecord, ALongGameKeepsItsLastFourHundredPlies) {
+    const std::vector<std::string> game = LongLegalGame(461);
+    ASSERT_EQ(game.size(), 461u);
+    for (const std::string &text : game) Play({text.c_str()});
     EXPECT_EQ(Pos.gamePly, MAX_GAME_MOVES);
-    Position full = Pos;
-    Move m;
-    ASSERT_TRUE(TextToMove("g1f3", &m));
-    full = Pos;  // matching the text rebuilt the move list only
-    EXPECT_EQ(InsertMoveInGame(m, 0), 0);
+    EXPECT_EQ(Pos.gameLength, MAX_GAME_MOVES);
+    EXPECT_EQ(GamePlyCount(), 461);
+    EXPECT_EQ(MovesMade(), JoinMoves(game, 61) + " ");
+    EXPECT_EQ(PositionIsConsistent(Pos), 1);
+    const Position full = Pos;
+
+    // The record's start is the position after the first 61 plies.
+    Position after61;
+    {
+        ASSERT_TRUE(SetStartPosition());
+        for (size_t i = 0; i < 61; i++) Play({game[i].c_str()});
+        after61 = Pos;
+        Pos = full;
+    }
+    for (int i = 0; i < MAX_GAME_MOVES; i++) UndoGameMove();
+    EXPECT_EQ(Pos.gamePly, 0);
+    EXPECT_EQ(Pos.key, Pos.startKey);
+    EXPECT_EQ(memcmp(Pos.board, after61.board, sizeof Pos.board), 0);
+    EXPECT_EQ(Pos.castleRights, after61.castleRights);
+    EXPECT_EQ(GamePlyCount(), 61);
+    for (int i = 0; i < MAX_GAME_MOVES; i++) RedoGameMove();
     EXPECT_TRUE(SamePosition(Pos, full));
+
+    // Saved and loaded as any game; the file is the record as it stands.
+    ASSERT_TRUE(SaveGame(Path("long.dat").c_str()));
+    const Position saved = Pos;  // saving tags the record
+    ASSERT_TRUE(SetStartPosition());
+    EXPECT_EQ(GamePlyCount(), 0);
+    ASSERT_TRUE(LoadGame(Path("long.dat").c_str()));
+    EXPECT_TRUE(SamePosition(Pos, saved));
+}
+
+// What the first ply leaves behind becomes part of the start: an en-passant
+// capture it allows, a castled king, a gap in the piece slots. Each case
+// plays its first move, then knights to and fro until the record is full,
+// and one ply more.
+TEST_F(GameRecord, TheRecordsNewStartKeepsWhatItsFirstPlyLeft) {
+    const struct {
+        const char *fen;
+        const char *first;
+        const char *replyAtStart;  // legal at the new start only because of the first ply, or ""
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -", "d7d5", "e5d6"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq -", "e1g1", ""},
+        {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", "e4d5", ""},
+    };
+    const char *whiteFirst[] = {"b1c3", "b8c6", "c3b1", "c6b8"};
+    const char *blackFirst[] = {"b8c6", "b1c3", "c6b8", "c3b1"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_TRUE(ReadFen(c.fen));
+        Play({c.first});
+        const char **shuffle = Pos.side == White ? whiteFirst : blackFirst;
+        for (int i = 0; i < MAX_GAME_MOVES; i++) Play({shuffle[i % 4]});
+        EXPECT_EQ(Pos.gamePly, MAX_GAME_MOVES);
+        EXPECT_EQ(GamePlyCount(), MAX_GAME_MOVES + 1);
+        EXPECT_EQ(PositionIsConsistent(Pos), 1);
+        ASSERT_TRUE(SaveGame(Path("start.dat").c_str()));
+        ASSERT_TRUE(LoadGame(Path("start.dat").c_str()));
+
+        const Position full = Pos;
+        for (int i = 0; i < MAX_GAME_MOVES; i++) UndoGameMove();
+        EXPECT_EQ(PositionIsConsistent(Pos), 1);
+        Move m;
+        if (c.replyAtStart[0]) {
+            EXPECT_TRUE(TextToMove(c.replyAtStart, &m));
+        }
+        // One more ply lets the first knight move go as well: no en-passant is left.
+        Pos = full;
+        Play({shuffle[MAX_GAME_MOVES % 4]});
+        EXPECT_EQ(Pos.epSquare, 0);
+        EXPECT_EQ(PositionIsConsistent(Pos), 1);
+    }
 }
 
 TEST_F(GameRecord, SavedFileIsTheExactLittleEndianImage) {

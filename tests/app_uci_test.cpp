@@ -15,6 +15,7 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "tests/engine_support.h"
+#include "tests/long_game.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 e1g1 f8c5", "move 5 \"e1g1\" is not legal"},
         {"position startpos moves e7e8q", "move 1 \"e7e8q\" is not legal"},
         {"position startpos moves e2e5", "move 1 \"e2e5\" is not legal"},
-        {manyMoves, "the game record holds 400 moves"},
+        {manyMoves, ""},  // a game of any length is played on
         {"setoption name Hash value 2", "Hash: value \"2\" refused"},
         {"setoption name Hash value 99999999999999999999", "Hash: value \"99999999999999999999\" refused"},
         {"setoption name Hash value 7", "Hash: 6 MB in use"},
@@ -235,6 +236,52 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
     EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5", "g1f3", "b8c6"}), "");
     engine.Send("quit\n");
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
+// A GUI sends the whole game before every move, however long it is; the
+// answer is a legal move of the position after the last of them.
+TEST_F(Uci, AGameLongerThanTheRecordIsAnsweredFromItsLastPosition) {
+    const std::vector<std::string> game = LongLegalGame(461);
+    ASSERT_EQ(game.size(), 461u);
+    std::vector<const char *> moves;
+    for (const std::string &move : game) moves.push_back(move.c_str());
+    PipedEngine engine(Exe(), dir);
+    for (size_t plies : {size_t(460), game.size()}) {
+        engine.Send("position startpos moves " + JoinMoves({game.begin(), game.begin() + long(plies)}) +
+                    "\ngo depth 3\n");
+        std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+        ExpectOnlyUci(lines);
+        EXPECT_FALSE(Contains(lines, "info string")) << plies;
+        EXPECT_NE(LegalBestMove(lines, START, {moves.begin(), moves.begin() + long(plies)}), "") << plies;
+    }
+}
+
+// Positions that a FEN can describe but no game reaches, or that a FEN cannot
+// describe at all, are refused with the reason; the position stays as it was.
+TEST_F(Uci, MalformedPositionsAreRefused) {
+    const struct {
+        const char *fen;
+        const char *reason;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "not eight ranks of eight squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "not eight ranks of eight squares"},
+        {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "not eight ranks of eight squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1R w KQkq - 0 1", "not eight ranks of eight squares"},
+        {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "the side not to move is in check"},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.Send("position startpos moves e2e4\nposition fen " + std::string(c.fen) + "\ngo depth 2\n");
+        std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+        EXPECT_TRUE(Contains(lines, c.reason));
+        EXPECT_NE(LegalBestMove(lines, START, {"e2e4"}), "");
+    }
+    // The same board with the check on the side to move is a position to play.
+    engine.Send("position fen 4k3/8/8/8/8/8/8/4K2r w - - 0 1\ngo depth 2\n");
+    std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+    EXPECT_FALSE(Contains(lines, "info string"));
+    EXPECT_NE(LegalBestMove(lines, "4k3/8/8/8/8/8/8/4K2r w - - 0 1", {}), "");
 }
 
 TEST_F(Uci, MateScoresAndTheLastMove) {

@@ -83,7 +83,9 @@ TEST(ReadFen, AcceptsWhatTheRulesAllow) {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", Black, 15, 44},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3junk 0 1 more", Black, 15, 44},
         {"rnbqkbnr/ppp1pppp/8/3p4/8/8/PPPPPPPP/RNBQKBNR w KQkq d6 0 2", White, 15, 19},
-        {"K6k", White, 0, 0},  // fewer than 64 squares: the rest stays empty
+        // Past the eighth rank, or the last rank's end, nothing stands off its square.
+        {"8/8/8/8/8/8/8/K5k", White, 0, 0},
+        {"8/8/8/8/8/8/8/K6k1/8", White, 0, 0},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(ReadFen(c.fen), 1) << c.fen;
@@ -105,14 +107,19 @@ TEST(ReadFen, RefusesAndKeepsThePositionWithItsHistory) {
     const char *const refused[] = {
         "",
         " \n ",
-        "k",                                  // no White king
-        "KKk",                                // two White kings
-        "8/8/8/8/8/8/8/K6k/Q",                // piece past the last square
-        "P6k/8/8/8/8/8/8/K7 w",               // a pawn on rank 8
-        "7k/8/8/8/8/8/8/K5p1 w",              // a pawn on rank 1
-        "QQQQQQQQ/QQQQQQQQ/K7/8/8/8/8/7k w",  // 17 White pieces
-        "8/8/8/8/8/8/8/K6x",                  // not a piece symbol
-        "8/8/8/8/8/8/8/K6k\tw",               // a tab is part of the field
+        "k",                                               // no White king
+        "KKk",                                             // two White kings
+        "8/8/8/8/8/8/8/K6k/Q",                             // piece past the last square
+        "K6k",                                             // fewer than eight ranks
+        "8/8/8/8/8/8/K6k w",                               // fewer than eight ranks
+        "rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",    // a short rank moves what follows
+        "rnbqkbnr/pppppppp1/8/8/8/8/PPPPPPPP/RNBQKBNR w",  // a long rank moves what follows
+        "rnbqkbnrp/8/8/8/8/8/8/K6k w",                     // a piece past its rank's eighth square
+        "P6k/8/8/8/8/8/8/K7 w",                            // a pawn on rank 8
+        "7k/8/8/8/8/8/8/K5p1 w",                           // a pawn on rank 1
+        "QQQQQQQQ/QQQQQQQQ/K7/8/8/8/8/7k w",               // 17 White pieces
+        "8/8/8/8/8/8/8/K6x",                               // not a piece symbol
+        "8/8/8/8/8/8/8/K6k\tw",                            // a tab is part of the field
         "8/8/8/8/8/8/8/K6k W",
         "8/8/8/8/8/8/8/K6k white",
         "8/8/8/8/8/8/8/K6k w KQx",
@@ -136,10 +143,31 @@ TEST(ReadFen, RefusesAndKeepsThePositionWithItsHistory) {
     // A text far longer than any working buffer is read in place.
     std::string longText = std::string(START) + std::string(5000, ' ') + "junk";
     EXPECT_EQ(ReadFen(longText.c_str()), 1);
-    std::string longBoard = std::string(3000, '/') + "K6k";
+    std::string longBoard = "8/8/8/8/8/8/8/K6k" + std::string(3000, '/');
     EXPECT_EQ(ReadFen(longBoard.c_str()), 1);
+    EXPECT_EQ(FenBoardIsRegular(longBoard.c_str()), 0);
     std::string tooManyDigits = std::string(3000, '8') + "K";
     EXPECT_EQ(ReadFen(tooManyDigits.c_str()), 0);
+}
+
+// What a UCI position must be: eight ranks of eight squares, however each is written.
+TEST(ReadFen, RegularBoardsHaveEightRanksOfEightSquares) {
+    const struct {
+        const char *fen;
+        int regular;
+    } cases[] = {
+        {START, 1},
+        {"  4k3/8/8/8/8/8/8/4K2r b - - 0 1", 1},
+        {"1111k111/8/8/8/8/8/8/K7", 1},
+        {"8/8/8/8/8/8/8/K5k", 0},
+        {"8/8/8/8/8/8/8/K6k1", 0},
+        {"8/8/8/8/8/8/8/K6k/", 0},
+        {"8/8/8/8/8/8/K6k", 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1R", 0},
+        {"", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(FenBoardIsRegular(c.fen), c.regular) << c.fen;
+    EXPECT_EQ(FenBoardIsRegular(nullptr), 0);
 }
 
 TEST(ReadFen, ClearsTheHistory) {

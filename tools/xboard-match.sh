@@ -7,7 +7,8 @@
 # least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [MATCH...] [ENGINE]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-noadjudicate]
+#                              [-fen FILE] [-pgn FILE] [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -24,10 +25,15 @@
 #          summary adds tarnvik's ponder hit rate
 #   -threads N  search threads: the "threads" key of the engine's configuration
 #          copy, and xboard's "cores N" (polyglot does not pass that on)
+#   -noadjudicate  xboard neither adjudicates a lost position nor applies the
+#          50-move rule, so games run to mate, repetition or bare kings (long games)
+#   -fen   every game starts from the first position (a FEN line) of FILE
+#   -pgn   every game starts with the moves of the first game of FILE, then the
+#          engines play on from its last position
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
-out="" games="" matches=() uci=0 engine="" ponder=-xponder threads=""
+out="" games="" matches=() uci=0 engine="" ponder=-xponder threads="" startOptions=()
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,7 +42,10 @@ while [ $# -gt 0 ]; do
     -uci) uci=1; shift ;;
     -ponder) ponder=-ponder; shift ;;
     -threads) threads=$2; shift 2 ;;
-    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
+    -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
+    -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
+    -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
+    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -111,7 +120,7 @@ play() {
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI "$ponder" -autoCallFlag true \
       -matchGames "$games" "${coreFlags[@]}" \
       "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
-      -scp fairymax \
+      -scp fairymax "${startOptions[@]}" \
       "$@" -saveGameFile "$out/$name.pgn" \
       -debug -nameOfDebugFile "$out/$name.debug" >"$log" 2>&1) &
   local pid=$!
@@ -211,7 +220,10 @@ clockFigure() {
     BEGIN { game = 1; to = " >" tag " ?: "; from = " <" tag " ?: " }
     $0 ~ to "result " { game++ }
     $0 ~ to "time " { clock = $NF + 0 }
-    $0 ~ to "(usermove )?(go|[a-h][1-8][a-h][1-8][qrbn]?)$" && !thinking {
+    # Moves sent in force mode (a loaded game, a set-up) start no turn.
+    $0 ~ to "force" { forced = 1 }
+    $0 ~ to "go$" { forced = 0 }
+    $0 ~ to "(usermove )?(go|[a-h][1-8][a-h][1-8][qrbn]?)$" && !thinking && !forced {
       start = $1; thinking = 1
       if (clock != "" && (least == "" || clock < least)) { least = clock; leastGame = game; leastMove = made[game] + 1 }
     }

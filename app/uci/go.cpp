@@ -129,7 +129,7 @@ int64_t BudgetFor(const GoLimits &limits) {
             return MoveBudget(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
         }
         // The moves this side has made since the game's start position.
-        return MoveBudget(left, increment, 0, Pos.gamePly / 2, 0, OverheadCentiseconds());
+        return MoveBudget(left, increment, 0, GamePlyCount() / 2, 0, OverheadCentiseconds());
     }
     if (limits.depth > 0 || limits.nodes > 0 || limits.mate > 0 || limits.infinite) return UNLIMITED_BUDGET;
     return START_BUDGET;  // a bare "go": the budget tarnvik has before any clock command
@@ -240,9 +240,11 @@ Move PonderMove(Move best) {
     saved = Pos;
     Move reply = 0;
     char text[6];
-    if (InsertMoveInGame(best, 0) && TextToMove(MoveToText(ReportedLine[1], text), &reply) &&
-        reply != ReportedLine[1])
-        reply = 0;
+    // Made as a search ply, as the search made it: the game record, which may
+    // be full and would let its oldest ply go, stays as it is.
+    searchPly = 0;
+    MakeMove(best);
+    if (TextToMove(MoveToText(ReportedLine[1], text), &reply) && reply != ReportedLine[1]) reply = 0;
     Pos = saved;
     searchPly = 0;
     return reply;

@@ -1,7 +1,9 @@
 // "position startpos|fen FEN [moves ...]": the board and the game record the
-// next search starts from. A refused FEN leaves the position as it was; a
-// refused move leaves it after the last move that was accepted. Either way an
-// "info string" tells the GUI what was refused.
+// next search starts from. A refused FEN (unreadable, a board other than
+// eight ranks of eight squares, or the side not to move in check) leaves the
+// position as it was; a refused move leaves it after the last move that was
+// accepted. Either way an "info string" tells the GUI what was refused. A game
+// of any length is played: the record keeps its last plies.
 #include <cstring>
 
 #include "app/uci/uci.h"
@@ -53,13 +55,6 @@ void ApplyMoves(char **cursor) {
     char shown[ECHO_BYTES];
     for (char *word = NextWord(cursor); word != nullptr; word = NextWord(cursor)) {
         Move m;
-        if (Pos.gamePly >= MAX_GAME_MOVES) {
-            UciSend(
-                "info string position: the game record holds %d moves; \"%s\" and the moves after it are "
-                "ignored",
-                MAX_GAME_MOVES, Printable(word, shown, sizeof shown));
-            return;
-        }
         if (!ReadUciMove(word, &m) || !InsertMoveInGame(m, USER_MOVE_SCORE)) {
             UciSend(
                 "info string position: move %d \"%s\" is not legal here; the position stands after move %d",
@@ -82,9 +77,28 @@ void SetPosition(char *rest) {
             UciSend("info string position: the FEN is longer than any position needs; position unchanged");
             return;
         }
+        if (!FenBoardIsRegular(fen)) {
+            UciSend(
+                "info string position: FEN \"%s\" refused: its board is not eight ranks of eight squares; "
+                "position unchanged",
+                Printable(fen, shown, sizeof shown));
+            return;
+        }
+        static Position before;  // the record is too big for the stack
+        before = Pos;
         if (!ReadFen(fen)) {
             UciSend("info string position: FEN \"%s\" refused; position unchanged",
                     Printable(fen, shown, sizeof shown));
+            return;
+        }
+        // The side that has just moved cannot have left its king attacked: such
+        // a position arises in no game, and its side to move could take the king.
+        if (SquareAttacked(Pos.kingSquare[Pos.xside], Pos.side)) {
+            Pos = before;
+            UciSend(
+                "info string position: FEN \"%s\" refused: the side not to move is in check; position "
+                "unchanged",
+                Printable(fen, shown, sizeof shown));
             return;
         }
         ApplyMoves(&cursor);

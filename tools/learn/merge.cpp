@@ -65,11 +65,13 @@ int MergeFile(const char *path, long *records) {
     uint8_t *buffer = ReadGoodLearnBytes(path, &length);
     if (!buffer) return 0;
     int ok = 1;
-    for (size_t at = 0; ok && at < length;) {
-        int size = RecordSizeField(buffer + at);
-        RecordDecodeInto(buffer + at, size, Scratch.entry());
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *record;
+    int size;
+    while (ok && RecordWalkNext(&walk, &record, &size)) {
+        RecordDecodeInto(record, size, Scratch.entry());
         ok = MergeRecord(Scratch.entry());
-        at += size_t(size);
         (*records)++;
     }
     std::free(buffer);
@@ -110,11 +112,13 @@ int CommandPrune(int argc, char **argv) {
     if (!buffer) return 1;
     long kept = 0, dropped = 0;
     int ok = 1;
-    for (size_t at = 0; ok && at < length;) {
-        int size = RecordSizeField(buffer + at);
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *bytes;
+    int size;
+    while (ok && RecordWalkNext(&walk, &bytes, &size)) {
         BookEntry *record = Scratch.entry();
-        RecordDecodeInto(buffer + at, size, record);
-        at += size_t(size);
+        RecordDecodeInto(bytes, size, record);
         if ((keepBook && record->book) || record->depth >= minDepth) {
             ok = KeepEntry(record) != nullptr;
             kept++;

@@ -130,13 +130,15 @@ int CommandShow(int argc, char **argv) {
     if (!buffer) return 1;
 
     std::vector<const BookEntry *> records;
-    for (size_t at = 0; at < length;) {
-        int size = RecordSizeField(buffer + at);
-        BookEntry *entry = RecordDecode(buffer + at, size);
+    RecordWalk walk;
+    RecordWalkBegin(&walk, buffer, length);
+    const uint8_t *record;
+    int size;
+    while (RecordWalkNext(&walk, &record, &size)) {
+        BookEntry *entry = RecordDecode(record, size);
         if (!entry) return std::free(buffer), Fail("out of memory");
         BookInsert(entry);
         if (Selected(entry, options)) records.push_back(entry);
-        at += size_t(size);
     }
     std::free(buffer);
     if (options.fen) return ShowPosition(options, argv[0], records);
