@@ -22,7 +22,7 @@
 #          polyglot passes on whole-second increments only: one of 0.02 s
 #          reaches the engine as none (it is still added to its clock)
 #   -ponder both engines think on the opponent's time (xboard -ponder); the
-#          summary adds tarnvik's ponder hit rate
+#          summary adds tarnvik's ponder hit rate (not with -uci)
 #   -threads N  search threads: the "threads" key of the engine's configuration
 #          copy, and xboard's "cores N" (polyglot does not pass that on)
 #   -noadjudicate  xboard neither adjudicates a lost position nor applies the
@@ -179,7 +179,8 @@ summarise() {
     }' "$pgn"
   grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
   clockFigures "$out/$1.debug"
-  [ "$ponder" = -xponder ] || ponderHits "$out/$1.debug"
+  # Through the adapter the lines arrive in SAN: the rate is counted for tarnvik only.
+  [ "$ponder" = -xponder ] || [ "$uci" -eq 1 ] || ponderHits "$out/$1.debug"
 }
 
 # Pondering: how often the opponent played the reply tarnvik expected, the
