@@ -11,12 +11,12 @@
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
-#include "search/state.h"
 #include "util/text.h"
 
 char GameFileName[TEXT_BUFFER_BYTES];
 int64_t TimePerMove = START_BUDGET;
 int ForceMode = 0;
+int CoresCommand = 0;
 
 namespace {
 
@@ -106,14 +106,18 @@ bool SideToMoveIsMated() {
 }
 
 void EngineTurn(bool afterUserMove) {
-    Move m = 0;
     TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
-    if (!ChooseMove(PlayInput(TimePerMove), &m) || m == 0) {
+    SearchInput input = PlayInput(TimePerMove);
+    input.report = PrintSearchLine;
+    if (CoresCommand > 0) input.threads = CoresCommand;
+    SearchResult result;
+    if (!ChooseMove(input, &result) || result.move == 0) {
         if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");
         std::printf("the end\n");
         return;
     }
-    if (!InsertMoveInGame(m, BestScore)) {
+    const Move m = result.move;
+    if (!InsertMoveInGame(m, result.score)) {
         std::printf("the end\n");
         return;
     }
@@ -140,6 +144,7 @@ int DoHelp(LineWords *) {
 
 int DoXboard(LineWords *) {
     std::printf("feature setboard=1\n");
+    std::printf("feature smp=1\n");
     std::printf("feature done=1\n");
     std::printf("feature sigint=0\n");
     std::printf("feature sigterm=0\n");
@@ -208,6 +213,15 @@ int DoNew(LineWords *) {
 
 int DoProtover(LineWords *) {
     std::printf("feature done=1\n");
+    return 1;
+}
+
+// "cores N": the GUI's number of search threads, kept within 1 and the ceiling;
+// without a number the configured number applies again.
+int DoCores(LineWords *words) {
+    int64_t cores = 0;
+    if (const char *word = NextWord(words)) ReadInteger(word, WHITE_SPACE, MAX_SEARCH_THREADS, &cores);
+    CoresCommand = cores < 1 ? 0 : int(cores);
     return 1;
 }
 
@@ -297,17 +311,29 @@ int DoUserMove(LineWords *words) {
 
 // In dispatch order: the first entry that matches and handles the line wins.
 const Command Commands[] = {
-    {"quit", Match::Equal, DoQuit},         {"help", Match::Contains, DoHelp},
-    {"xboard", Match::Equal, DoXboard},     {"st", Match::Equal, DoSt},
-    {"time", Match::Equal, DoTime},         {"level", Match::Equal, DoLevel},
-    {"otim", Match::Equal, DoOtim},         {"force", Match::Equal, DoForce},
-    {"undo", Match::Equal, DoUndo},         {"redo", Match::Equal, DoRedo},
-    {"new", Match::Equal, DoNew},           {"protover", Match::Equal, DoProtover},
-    {"deb", Match::Equal, DoDeb},           {"setboard", Match::Equal, DoSetboard},
-    {nullptr, Match::UserMove, DoUserMove}, {"go", Match::Equal, DoGo},
-    {"pos", Match::Equal, DoPos},           {"load", Match::Equal, DoLoad},
-    {"save", Match::Equal, DoSave},         {"score", Match::Equal, DoScore},
-    {"getmoves", Match::Equal, DoGetmoves}, {"test", Match::Equal, DoTest},
+    {"quit", Match::Equal, DoQuit},
+    {"help", Match::Contains, DoHelp},
+    {"xboard", Match::Equal, DoXboard},
+    {"st", Match::Equal, DoSt},
+    {"time", Match::Equal, DoTime},
+    {"level", Match::Equal, DoLevel},
+    {"otim", Match::Equal, DoOtim},
+    {"force", Match::Equal, DoForce},
+    {"undo", Match::Equal, DoUndo},
+    {"redo", Match::Equal, DoRedo},
+    {"new", Match::Equal, DoNew},
+    {"protover", Match::Equal, DoProtover},
+    {"cores", Match::Equal, DoCores},
+    {"deb", Match::Equal, DoDeb},
+    {"setboard", Match::Equal, DoSetboard},
+    {nullptr, Match::UserMove, DoUserMove},
+    {"go", Match::Equal, DoGo},
+    {"pos", Match::Equal, DoPos},
+    {"load", Match::Equal, DoLoad},
+    {"save", Match::Equal, DoSave},
+    {"score", Match::Equal, DoScore},
+    {"getmoves", Match::Equal, DoGetmoves},
+    {"test", Match::Equal, DoTest},
 };
 
 bool Matches(const Command &command, const char *word) {

@@ -41,9 +41,11 @@ void FindDataDirs();
 int CheckSecondInstance();
 // Builds the tables; the hash tables' progress lines go to messages.
 int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
-// A decision's input for play: this budget and the configured book and style
-// settings, seeded from the clock, deepening as far as the budget allows.
+// A decision's input for play: this budget and the configured book, style and
+// threads settings, seeded from the clock, deepening as far as the budget allows.
 SearchInput PlayInput(int64_t budget);
+// The "threads" setting: 1 when absent or not a number, at most MAX_SEARCH_THREADS.
+int ConfiguredThreads();
 
 // The steps of a run that main calls in order.
 void MakeConsoleUnbuffered();
@@ -58,10 +60,18 @@ void PrintPrompts();
 void EndRun();        // writes the learn file back unless the configuration disables it
 void WriteLearned();  // writes the learn file back unless another engine was running at start-up
 
+// The console's report line of the search: app/searchline.cpp.
+constexpr int REPORT_LINE_MOVES = 14;  // moves shown in one report line
+constexpr size_t REPORT_LINE_BYTES = 256;
+// Writes the report line without its newline; returns buffer.
+char *FormatSearchLine(char *buffer, const SearchLine &report);
+void PrintSearchLine(const SearchLine &report);
+
 // The xboard command loop and its state: app/commands.cpp.
 extern char GameFileName[TEXT_BUFFER_BYTES];
 extern int64_t TimePerMove;  // centiseconds for one move decision
 extern int ForceMode;
+extern int CoresCommand;  // the threads the GUI's "cores" gave; 0: the configured number
 void CommandLoop();
 
 // The resign rule, over the game record's scores: app/game.cpp.

@@ -20,6 +20,7 @@
 #include "eval/eval.h"
 #include "search/search.h"
 #include "util/files.h"
+#include "util/text.h"
 
 char ProgramDir[TEXT_BUFFER_BYTES];
 char DataDir[TEXT_BUFFER_BYTES];
@@ -197,7 +198,14 @@ SearchInput PlayInput(int64_t budget) {
     input.useBook = strcmp(GetConfigValue("book move"), "auto") == 0;
     input.playStyle = GetConfigValue("play style");
     input.lastIteration = LAST_ITERATION;
+    input.threads = ConfiguredThreads();
     return input;
+}
+
+int ConfiguredThreads() {
+    int64_t threads = 1;
+    ReadInteger(GetConfigValue("threads"), WHITE_SPACE, MAX_SEARCH_THREADS, &threads);
+    return threads < 1 ? 1 : int(threads);
 }
 
 void MakeConsoleUnbuffered() {

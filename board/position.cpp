@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-Position Pos;
-MoveStackRecord MoveStack;
-int32_t searchPly = 0;
+constinit thread_local Position Pos = {};
+constinit thread_local MoveStackRecord MoveStack = {};
+constinit thread_local int32_t searchPly = 0;
 
 // Square88 steps: orthogonal 0..3, diagonal 4..7, knight jumps 8..15.
 const int StepDelta[16] = {1, 16, -1, -16, 15, 17, -15, -17, 14, -14, 18, -18, 31, -31, 33, -33};

@@ -128,9 +128,11 @@ struct MoveStackRecord {
     int32_t first[MOVE_STACK_PLIES];
 };
 
-extern Position Pos;  // the one global position
-extern MoveStackRecord MoveStack;
-extern int32_t searchPly;  // plies made since the root of the current search
+// One of each per thread: every search thread works on its own position and
+// move lists; the program's main thread holds the game's position.
+extern constinit thread_local Position Pos;
+extern constinit thread_local MoveStackRecord MoveStack;
+extern constinit thread_local int32_t searchPly;  // plies made since the root of the current search
 
 // Constant tables.
 extern const int StepDelta[16];

@@ -8,7 +8,7 @@
 #include "board/position.h"
 #include "eval/geometry.h"
 
-uint32_t AttackMap[2][64];
+constinit thread_local uint32_t AttackMap[2][64] = {};
 
 const uint32_t AttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK, BISHOP_ATTACK,
                                  ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK,   0};

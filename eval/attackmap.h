@@ -12,7 +12,7 @@ constexpr uint32_t KING_ATTACK = 0x0400, QUEEN_ATTACK = 0x0800, ROOK_ATTACK = 0x
                    KNIGHT_ATTACK = 0x4000, PAWN_ATTACK = 0x8000;
 constexpr uint32_t ATTACK_CLASSES = 0xfc00;
 
-extern uint32_t AttackMap[2][64];
+extern constinit thread_local uint32_t AttackMap[2][64];  // one per search thread
 
 // Class bit of each piece code, with bishops and knights separate (as stored in
 // the map) and merged into one minor class (as compared by the piece terms).

@@ -8,7 +8,7 @@
 #include "board/position.h"
 #include "eval/eval.h"
 
-int32_t PieceSquareTable[2][8][64];
+constinit thread_local int32_t PieceSquareTable[2][8][64] = {};
 int PlayStyle = AttackMid;
 const char *const PlayStyleName[5] = {"attack low", "attack mid", "attack high", "norm", "min max"};
 

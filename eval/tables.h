@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // [side][piece code][square]; piece codes 0 and 7 stay zero.
-extern int32_t PieceSquareTable[2][8][64];
+extern constinit thread_local int32_t PieceSquareTable[2][8][64];  // one per search thread
 
 // The largest value each reach table may take, by piece code (pawn and king
 // tables come from elsewhere or are scaled later).

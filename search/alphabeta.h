@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "search/search.h"
+#include "search/state.h"
 
 constexpr int LINE_BUFFER_MOVES = 100;  // a line buffer indexed by ply; plies up to 97 occur
 constexpr int LINE_COPY_LIMIT = 96;     // a line is never copied beyond this index

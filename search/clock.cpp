@@ -3,8 +3,6 @@
 #include "search/clock.h"
 
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 
 #include "board/board.h"
 #include "search/control.h"
@@ -32,6 +30,10 @@ int64_t StopThreshold(int64_t budget) {
 }
 
 int TestClock() {
+    if (SearchThreadIndex != 0) {
+        HelperNodes[SearchThreadIndex].store(NodeCount, std::memory_order_relaxed);
+        return StopFlag;
+    }
     int64_t now = ReadClock();
     // A clock that wrapped or was set back restarts the decision's time.
     if (now < ClockStart) ClockStart = now;
@@ -48,30 +50,11 @@ int TestClock() {
     return StopFlag;
 }
 
-char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint64_t nodes,
-                       const Move *line) {
-    char nodeText[24];
-    std::snprintf(nodeText, sizeof nodeText, "%" PRIu64, nodes);
-    int used = std::snprintf(buffer, REPORT_LINE_BYTES, "%2d %4d %4" PRId64 " %10s ", depth, score / 10,
-                             elapsed, nodeText);
-    for (int i = 0; i < REPORT_LINE_MOVES && line[i] != 0; ++i) {
-        char text[6];
-        // A report line holds at most 14 moves of 6 characters, far below the buffer.
-        used +=
-            std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s ", MoveToText(line[i], text));
-    }
-    return buffer;
-}
-
-void PrintSearchLine(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line) {
-    char buffer[REPORT_LINE_BYTES];
-    std::printf("%s\n", FormatSearchLine(buffer, depth, score, elapsed, nodes, line));
-}
-
-void RecordBestLine(int score, Move move, int depth, const Move *line) {
+void RecordBestLine(int score, Move move, int depth, const Move *line, int bound) {
     BestMove = move;
     BestDepth = depth;
     BestScore = score;
+    if (SearchThreadIndex != 0) return;
     // The game so far and the start of the new line: the next decision seeds its
     // move ordering with the rest of it when the game has followed it.
     int n = 0;
@@ -80,6 +63,6 @@ void RecordBestLine(int score, Move move, int depth, const Move *line) {
     for (int i = 0; i < keep && line[i] != 0 && n < LAST_LINE_MOVES - 1; ++i) LastLine[n++] = line[i];
     LastLine[n] = 0;
     LastLineGameKey = Pos.startKey;
-    SearchReport report = DecisionInput.report ? DecisionInput.report : PrintSearchLine;
-    report(depth, score, ClockNow - ClockStart, NodeCount, line);
+    if (DecisionInput.report)
+        DecisionInput.report({depth, score, bound, ClockNow - ClockStart, TotalNodes(), line});
 }

@@ -1,4 +1,4 @@
-// Search clock, node counter, stop flag and the search report line.
+// Search clock, node counter, stop flag and the report of root improvements.
 // Works on ClockStart, ClockNow, NodeCount and StopFlag (search/state.h); the decision resets them,
 // every search node calls CheckTime, the root search calls RecordBestLine.
 #pragma once
@@ -7,16 +7,14 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/state.h"
 
 // The clock is read only every this many nodes; a power of two so the test is a mask.
 constexpr uint64_t CLOCK_CHECK_NODES = 4096;
 static_assert((CLOCK_CHECK_NODES & (CLOCK_CHECK_NODES - 1)) == 0);
 // The search stops itself at this share of the budget, leaving room to send the move.
 constexpr int64_t STOP_PERCENT = 95;
-constexpr int REPORT_LINE_MOVES = 14;  // moves shown in one report line
-constexpr int LAST_LINE_KEPT = 10;     // moves of a new principal line kept for the next decision
-
-#include "search/state.h"
+constexpr int LAST_LINE_KEPT = 10;  // moves of a new principal line kept for the next decision
 
 // Centiseconds of the wall clock, from a millisecond count that wraps at 2^32.
 int64_t ReadClock();
@@ -28,6 +26,7 @@ int64_t ClockFromTime(int64_t seconds, int64_t milliseconds);
 int64_t StopThreshold(int64_t budget);
 
 // The clock reading and stop test behind CheckTime; sets StopFlag when the budget is spent.
+// A helper thread reads no clock: it publishes its node count and follows StopFlag.
 int TestClock();
 
 // Counts one node and returns the stop state; reads the clock every 4096 nodes.
@@ -36,8 +35,6 @@ inline int CheckTime() {
     return TestClock();
 }
 
-constexpr size_t REPORT_LINE_BYTES = 256;
-// Writes the report line without its newline; returns buffer.
-char *FormatSearchLine(char *buffer, int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
-void PrintSearchLine(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
-void RecordBestLine(int score, Move move, int depth, const Move *line);
+// A new best root move of this thread; the main thread also keeps its line for
+// the next decision and reports it (bound: ReportBound).
+void RecordBestLine(int score, Move move, int depth, const Move *line, int bound);

@@ -9,7 +9,7 @@ int CallerStopsSearch(int64_t now) {
     // Until the first root move has a score there is nothing to answer with,
     // and the first iteration takes well under a millisecond: let it finish.
     if (BestMove == 0) return 0;
-    if (DecisionInput.nodeLimit != 0 && NodeCount >= DecisionInput.nodeLimit) return 1;
+    if (DecisionInput.nodeLimit != 0 && TotalNodes() >= DecisionInput.nodeLimit) return 1;
     if (DecisionInput.control == nullptr) return 0;
     int command = DecisionInput.control();
     if (command == SearchStopNow) return 1;

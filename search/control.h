@@ -1,7 +1,8 @@
 // The caller's say in a running decision, read together with the clock: a
 // stop request, a node limit, and a hold that keeps the budget from running
-// (pondering, analysis). Works on DecisionInput, NodeCount, BestMove and
-// ClockStart (search/state.h); TestClock asks it at every clock reading.
+// (pondering, analysis). Works on DecisionInput, the node counts, BestMove and
+// ClockStart (search/state.h); TestClock asks it at every clock reading of the
+// main search thread.
 #pragma once
 
 #include <cstdint>

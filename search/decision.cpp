@@ -1,8 +1,11 @@
 // The move decision: fresh tables, the root shuffle, the book choice, the play
-// style, the expected line and iterative deepening; the result is learnt.
+// style, the expected line, the helper threads and iterative deepening; the
+// main thread's result is learnt and handed back.
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 #include "board/board.h"
 #include "book/book.h"
@@ -12,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
+#include "search/trans.h"
 
 constexpr int ROOT_SHUFFLE_KEYS = 20;
 constexpr int BOOK_CHANCE = 6;  // the book is consulted unless a draw mod 6 is 0
@@ -22,6 +26,29 @@ constexpr int STOP_TEST_DEPTH = 5;   // deeper iterations may stop early
 constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
 constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
+
+void ResetSearchState(const SearchInput &input) {
+    DecisionInput = input;
+    RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
+    ClockStart = ClockNow = ReadClock();
+    NodeCount = 0;
+    StopFlag = 0;
+    SearchThreads = input.threads < 1                    ? 1
+                    : input.threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
+                                                         : input.threads;
+    for (auto &nodes : HelperNodes) nodes.store(0, std::memory_order_relaxed);
+    BuildEvalTables();
+    ClearTrans();
+    ClearKillers();
+    std::memset(RootLine, 0, sizeof RootLine);
+    ClearLineQueue();
+    NullMoveActive = 0;
+    ReducedSearch = 0;
+    RootSide = Pos.side;
+    BestMove = 0;
+    BestScore = 0;
+    BestDepth = 0;
+}
 
 namespace {
 
@@ -90,9 +117,113 @@ void SeedExpectedLine() {
     if (n == Pos.gamePly && n < LAST_LINE_MOVES) InsertLine(&LastLine[n]);
 }
 
+// What the main thread hands its helpers: the root as it stands after the
+// shuffle and the expected line. Written before the helpers start and only read
+// while they run.
+struct HelperSeed {
+    Position position;
+    Move rootMoves[MAX_ROOT_MOVES];
+    int32_t rootCount;
+    int32_t history[2][8][64];
+    LineTreeRecord tree;
+};
+HelperSeed Seed;
+
+// One iteration of the root search, with the re-search when the score passes a
+// mate bound. A fail-high's move stays the answer when the re-search is cut
+// short before it has searched that move again and found nothing as good:
+// a mate that was seen is never traded for an older move. *bound says whether
+// the score is such a lower bound.
+int SearchIteration(int depth, NodeFlags root, int *bound) {
+    *bound = ExactScore;
+    int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, RootLine, 0);
+    if (CheckTime()) return s;
+    if (s <= -MATE_BOUND) return PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, RootLine, 0);
+    if (s < MATE_BOUND) return s;
+    const Move failHighMove = BestMove;
+    const int32_t failHighScore = BestScore, failHighDepth = BestDepth;
+    RootFailHighMove = failHighMove;
+    s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, depth, root, RootLine, 0);
+    if (StopFlag && RootFailHighMove != 0 && BestScore < failHighScore) {
+        BestMove = failHighMove;
+        BestScore = failHighScore;
+        BestDepth = failHighDepth;
+        *bound = LowerBoundScore;
+    }
+    RootFailHighMove = 0;
+    return s;
+}
+
+// A helper thread: the main thread's root in its own position and tables, then
+// deepening until the main thread stops it or the last iteration is done.
+// Odd helpers start one ply deeper, so that the threads do not all search the
+// same iteration at the same time. Its results only reach the others through
+// the shared transposition tables.
+void RunHelper(int index, int lastIteration) {
+    SearchThreadIndex = index;
+    Pos = Seed.position;
+    searchPly = 0;
+    MoveStack.first[0] = 0;
+    for (int i = 0; i < Seed.rootCount; ++i) MoveStack.moves[i] = Seed.rootMoves[i];
+    MoveStack.first[1] = Seed.rootCount;
+    std::memcpy(HistoryTable, Seed.history, sizeof HistoryTable);
+    CopyLineTree(LineTree, Seed.tree);
+    ClearKillers();
+    std::memset(RootLine, 0, sizeof RootLine);
+    ClearLineQueue();
+    NullMoveActive = ReducedSearch = 0;
+    RootSide = Pos.side;
+    QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
+    BestMove = 0;
+    BestScore = BestDepth = 0;
+    NodeCount = 0;
+    BuildEvalTables();
+    const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
+    for (int d = FIRST_ITERATION + (index & 1); d <= lastIteration && !StopFlag; ++d) {
+        IterationDepth = d;
+        int bound;
+        SearchIteration(d, root, &bound);
+        DrainLineQueue();
+    }
+    HelperNodes[index].store(NodeCount, std::memory_order_relaxed);
+}
+
+// The helpers of a decision, started after the main thread's set-up and
+// joined before its result is read.
+struct HelperThreads {
+    std::thread threads[MAX_SEARCH_THREADS];
+    int count = 0;
+    void Start(int lastIteration) {
+        Seed.position = Pos;
+        Seed.rootCount = 0;
+        for (int i = MoveStack.first[0]; i < MoveStack.first[1] && Seed.rootCount < MAX_ROOT_MOVES; ++i)
+            Seed.rootMoves[Seed.rootCount++] = MoveStack.moves[i];
+        std::memcpy(Seed.history, HistoryTable, sizeof Seed.history);
+        CopyLineTree(Seed.tree, LineTree);
+        for (int index = 1; index < SearchThreads; ++index) {
+            try {
+                threads[count] = std::thread(RunHelper, index, lastIteration);
+            } catch (...) {
+                break;  // the system gives no more threads: search with those there are
+            }
+            ++count;
+        }
+        SearchThreads = count + 1;
+    }
+    // Every helper unwinds at its next node once the flag is up.
+    void StopAndJoin() {
+        if (count == 0) return;
+        StopFlag = 1;
+        for (int i = 0; i < count; ++i) threads[i].join();
+        count = 0;
+    }
+};
+HelperThreads Helpers;
+
 }  // namespace
 
-int ChooseMove(const SearchInput &input, Move *out) {
+int ChooseMove(const SearchInput &input, SearchResult *result) {
+    *result = {};
     // 1. A fresh decision: the caller's input, the seed, the clock and cleared tables.
     ResetSearchState(input);
 
@@ -103,6 +234,8 @@ int ChooseMove(const SearchInput &input, Move *out) {
     if (rootMoves <= 0) return 0;
     // Played when the clock stops the search before any root move is scored.
     const Move firstLegal = MoveStack.moves[MoveStack.first[0]];
+    result->move = firstLegal;
+    result->source = BeforeAnyScore;
 
     // 3. A fresh root order, then perhaps a book move, which ends the decision
     //    before any search.
@@ -110,8 +243,8 @@ int ChooseMove(const SearchInput &input, Move *out) {
     if (input.useBook && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
         if (chosen != 0) {
-            BestMove = chosen;
-            *out = chosen;
+            result->move = chosen;
+            result->source = FromBook;
             return 1;
         }
     }
@@ -122,20 +255,18 @@ int ChooseMove(const SearchInput &input, Move *out) {
     SetPlayStyle(input.playStyle);
     SeedExpectedLine();
 
-    // 5. Iterative deepening with a window that is widened only for mates.
+    // 5. The helper threads, each on its own copy of this root.
+    int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
+    if (SearchThreads > 1) Helpers.Start(last);
+
+    // 6. Iterative deepening with a window that is widened only for mates.
     // The root lies on every remembered line: the tree's root list is its move list.
     const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
-    int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
+    int bound = ExactScore;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
         IterationDepth = d;
-        int s = PvSearch(-MATE_BOUND, MATE_BOUND, d, root, RootLine, 0);
-        if (!CheckTime()) {
-            if (s <= -MATE_BOUND)
-                s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, d, root, RootLine, 0);
-            else if (s >= MATE_BOUND)
-                s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, d, root, RootLine, 0);
-        }
+        int s = SearchIteration(d, root, &bound);
         DrainLineQueue();
         if (d > STOP_TEST_DEPTH) {
             if (s > MATE_BOUND) break;
@@ -144,16 +275,19 @@ int ChooseMove(const SearchInput &input, Move *out) {
         }
     }
 
-    // 6. The move, and what was learnt about the position for the learn file.
+    Helpers.StopAndJoin();
+    result->nodes = TotalNodes();
+
+    // 7. The move, and what was learnt about the position for the learn file.
     //    When the clock stopped the search before any root move had a score,
     //    the first legal move is played: under a GUI no move at all would lose
     //    the game. Nothing was searched to the end, so nothing is learnt.
-    if (BestMove == 0) {
-        BestMove = firstLegal;
-        *out = firstLegal;
-        return 1;
-    }
-    *out = BestMove;
+    if (BestMove == 0) return 1;
+    result->move = BestMove;
+    result->score = BestScore;
+    result->depth = BestDepth;
+    result->bound = bound;
+    result->source = FromSearch;
     BookRecordResult(BestScore, BestDepth);
     return 1;
 }

@@ -210,6 +210,19 @@ void AgeHistory(int clear) {
                 if (entry > average) entry = entry > threshold ? 2 : 1;
 }
 
+void CopyLineTree(LineTreeRecord &to, const LineTreeRecord &from) {
+    auto relocate = [&to, &from](const LineNode *node) -> LineNode * {
+        return node ? &to.nodes[node - from.nodes] : nullptr;
+    };
+    to.count = from.count;
+    for (int i = 0; i < from.count; ++i) {
+        to.nodes[i].move = from.nodes[i].move;
+        to.nodes[i].next = relocate(from.nodes[i].next);
+        to.nodes[i].child = relocate(from.nodes[i].child);
+    }
+    to.rootChild = relocate(from.rootChild);
+}
+
 void ClearLineTree() { std::memset(static_cast<void *>(&LineTree), 0, sizeof LineTree); }
 
 void InsertLine(const Move *line) {

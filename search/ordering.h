@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/state.h"
 
-constexpr int KILLER_SLOTS = 100;
 constexpr int HISTORY_MAX = 32000;
-constexpr int LINE_TREE_NODES = 10000;
 constexpr int LINE_INSERT_MOVES = 80;  // moves of one line that InsertLine looks at
 constexpr int FULL_SORT_MOVES = 30;    // a longer front part of good moves is sorted at once
 
@@ -39,22 +38,6 @@ enum PickStage : int32_t {
     QuietMoves,     // hand them out, best key first
     PickDone,       // every move handed out
 };
-
-// One move of a remembered line; siblings are the alternatives at the same node,
-// the most recently confirmed first.
-struct LineNode {
-    Move move;
-    LineNode *next;
-    LineNode *child;
-};
-
-struct LineTreeRecord {
-    LineNode nodes[LINE_TREE_NODES];
-    int32_t count;
-    LineNode *rootChild;
-};
-// A fixed global pool (LineTree, search/state.h): its size is known, so it is
-// never allocated and can never be missing.
 
 struct MovePicker {
     PickStage stage;
@@ -115,5 +98,7 @@ void SortMoves(int lo, int hi);
 void CreditHistory(Move move, int score, int beta);
 void AgeHistory(int clear);
 void ClearLineTree();
+// Copies a tree, its links pointing into the copy's own pool.
+void CopyLineTree(LineTreeRecord &to, const LineTreeRecord &from);
 void InsertLine(const Move *line);
 void ClearKillers();

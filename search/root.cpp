@@ -146,6 +146,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
             score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
         UnmakeMove(m);
         if (StopFlag) return 0;
+        if (ply == 0 && m == RootFailHighMove) RootFailHighMove = 0;
         if (score <= alpha) continue;
 
         // A new best move, as in AlphaBeta; only the root searches on past beta.
@@ -159,7 +160,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
             // Every root improvement is reported and queued, a fail-high included,
             // so the next iteration starts from the newest line.
             AppendLine(CopyLine(line));
-            RecordBestLine(score, m, depth, line);
+            RecordBestLine(score, m, depth, line, score >= beta ? LowerBoundScore : ExactScore);
             if (score >= beta) break;
         }
     } while (NextMove(picker, &m));

@@ -7,21 +7,11 @@
 #include <cstdint>
 
 #include "search/alphabeta.h"
+#include "search/state.h"
 
-constexpr int ROOT_LINE_MOVES = 100;
-constexpr int LINE_BLOCK_MOVES = 100;  // a queued line holds at most 99 moves and its 0
-// Root improvements of one iteration: at most one per root move in each of the
-// iteration's two root searches, so this never runs out in a legal position.
-constexpr int LINE_BLOCK_POOL = 512;
 constexpr int STYLE_ZONE_MIN_DEPTH = 3;
 constexpr int STYLE_ZONE_MIN_PLIES = 5;
 constexpr int PV_STORE_DEPTH = 1;  // principal-line nodes store their result at this depth
-
-// A queued copy of a root line; the queue is first in, first out.
-struct LineBlock {
-    Move moves[LINE_BLOCK_MOVES];
-    LineBlock *next;
-};
 
 int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hintMove);
 

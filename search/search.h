@@ -1,7 +1,8 @@
-// The move decision and what a caller hands it. ChooseMove is called by a front
-// end (the command loop, the bench, the tests) with a SearchInput that carries
-// everything the search needs from outside: it reads no front-end state.
-// HashInit sizes the transposition tables once at start-up.
+// The move decision as its callers see it: what a caller hands it
+// (SearchInput), what it hands back (SearchResult) and the report lines it
+// sends while it thinks. ChooseMove is called by a front end (the command loop,
+// the bench, the tests): the search reads no front-end state and prints nothing
+// itself. HashInit sizes the transposition tables once at start-up.
 // This header also holds the score scale that every search file reads.
 // There is no search.cpp: ChooseMove is defined in search/decision.cpp and
 // HashInit in search/trans.cpp.
@@ -20,12 +21,22 @@ constexpr int DRAW_CONTEMPT = 8;    // the engine scores its own draws slightly 
 
 constexpr int FIRST_ITERATION = 2;
 constexpr int LAST_ITERATION = 90;
-constexpr int LAST_LINE_MOVES = 500;
+constexpr int MAX_SEARCH_THREADS = 256;  // the Threads option's and the cores command's ceiling
 
 constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
-// One report line of the search: a new best root line.
-using SearchReport = void (*)(int depth, int score, int64_t elapsed, uint64_t nodes, const Move *line);
+// One report of the search: a new best root line. A root move that fails high
+// is reported before its re-search as a lower bound of its score.
+enum ReportBound : int32_t { ExactScore = 0, LowerBoundScore = 1 };
+struct SearchLine {
+    int32_t depth;
+    int32_t score;      // from the root side's point of view
+    int32_t bound;      // ReportBound
+    int64_t elapsed;    // centiseconds since the budget started running
+    uint64_t nodes;     // of every search thread
+    const Move *moves;  // the line, zero-terminated
+};
+using SearchReport = void (*)(const SearchLine &line);
 
 // What a front end that reads its input while the search runs tells the search
 // when the clock is read: go on, stop now, or hold (think on without a budget,
@@ -44,11 +55,30 @@ struct SearchInput {
     SearchReport report;    // where report lines go; null: the console line
     SearchControl control;  // asked with every clock reading; null: the budget alone decides
     uint64_t nodeLimit;     // stop once about this many nodes are searched; 0: no limit
+    int threads;            // search threads, 1 to MAX_SEARCH_THREADS; 0 reads as 1
+};
+
+// Where the move of a decision came from.
+enum ResultSource : int32_t {
+    NoLegalMove = 0,     // the side to move has none
+    FromBook = 1,        // the book answered before any search
+    FromSearch = 2,      // the search scored it
+    BeforeAnyScore = 3,  // stopped before any root move had a score: the first legal move
+};
+
+// What a decision hands back to its caller.
+struct SearchResult {
+    Move move;       // 0 only with NoLegalMove
+    int32_t score;   // from the root side's point of view; 0 unless FromSearch
+    int32_t depth;   // the iteration that scored the move; 0 unless FromSearch
+    int32_t bound;   // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
+    int32_t source;  // ResultSource
+    uint64_t nodes;  // visited by every search thread
 };
 
 // search/trans.cpp: the "hash size" setting's text; prints its progress lines
 // on messages (its errors on standard error); 0 when the tables cannot be made.
 int HashInit(const char *hashSizeText, std::FILE *messages = stdout);
-// search/decision.cpp: 1 with a move, 0 when there is none. The result stays in BestMove, BestScore
-// and NodeCount (search/state.h) for the caller to read.
-int ChooseMove(const SearchInput &input, Move *out);
+// search/decision.cpp: 1 with a move, 0 when the side to move has none; the
+// result record is filled either way.
+int ChooseMove(const SearchInput &input, SearchResult *result);

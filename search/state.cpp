@@ -1,60 +1,45 @@
-// Definitions of the search's mutable state and the reset that starts a decision.
+// Definitions of the search's mutable state.
 
 #include "search/state.h"
 
-#include <cstring>
-#include <ctime>
-
-#include "eval/eval.h"
-#include "search/clock.h"
-#include "search/trans.h"
-
-SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0};
-
+SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 1};
 int64_t ClockStart = 0;
-int64_t ClockNow = 0;
-uint64_t NodeCount = 0;
-int32_t StopFlag = 0;
+std::atomic<int32_t> StopFlag{0};
+int32_t SearchThreads = 1;
+std::atomic<uint64_t> HelperNodes[MAX_SEARCH_THREADS];
 
-Move BestMove = 0;
-int32_t BestScore = 0;
-int32_t BestDepth = 0;
+constinit thread_local int32_t SearchThreadIndex = 0;
 
-int32_t RootSide = White;
-int32_t IterationDepth = 0;
-int32_t QueensOnBoard = 0;
-Move RootLine[ROOT_LINE_MOVES];
-LineBlock *LineQueueHead = nullptr;
-LineBlock *LineQueueTail = nullptr;
-LineBlock LineBlockPool[LINE_BLOCK_POOL];
-int32_t LineBlocksUsed = 0;
+constinit thread_local int64_t ClockNow = 0;
+constinit thread_local uint64_t NodeCount = 0;
 
-int32_t NullMoveActive = 0;
-int32_t ReducedSearch = 0;
+constinit thread_local Move BestMove = 0;
+constinit thread_local int32_t BestScore = 0;
+constinit thread_local int32_t BestDepth = 0;
 
-Move Killer[KILLER_SLOTS];
-Move LineKiller[KILLER_SLOTS];
-int32_t HistoryTable[2][8][64];
-LineTreeRecord LineTree;
+constinit thread_local int32_t RootSide = White;
+constinit thread_local int32_t IterationDepth = 0;
+constinit thread_local int32_t QueensOnBoard = 0;
+constinit thread_local Move RootLine[ROOT_LINE_MOVES] = {};
+constinit thread_local LineBlock *LineQueueHead = nullptr;
+constinit thread_local LineBlock *LineQueueTail = nullptr;
+constinit thread_local LineBlock LineBlockPool[LINE_BLOCK_POOL] = {};
+constinit thread_local int32_t LineBlocksUsed = 0;
+constinit thread_local Move RootFailHighMove = 0;
 
-Move LastLine[LAST_LINE_MOVES];
-uint64_t LastLineGameKey = 0;
+constinit thread_local int32_t NullMoveActive = 0;
+constinit thread_local int32_t ReducedSearch = 0;
 
-void ResetSearchState(const SearchInput &input) {
-    DecisionInput = input;
-    RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
-    ClockStart = ClockNow = ReadClock();
-    NodeCount = 0;
-    StopFlag = 0;
-    BuildEvalTables();
-    ClearTrans();
-    ClearKillers();
-    std::memset(RootLine, 0, sizeof RootLine);
-    ClearLineQueue();
-    NullMoveActive = 0;
-    ReducedSearch = 0;
-    RootSide = Pos.side;
-    BestMove = 0;
-    BestScore = 0;
-    BestDepth = 0;
+constinit thread_local Move Killer[KILLER_SLOTS] = {};
+constinit thread_local Move LineKiller[KILLER_SLOTS] = {};
+constinit thread_local int32_t HistoryTable[2][8][64] = {};
+constinit thread_local LineTreeRecord LineTree = {};
+
+constinit thread_local Move LastLine[LAST_LINE_MOVES] = {};
+constinit thread_local uint64_t LastLineGameKey = 0;
+
+uint64_t TotalNodes() {
+    uint64_t total = NodeCount;
+    for (int i = 1; i < SearchThreads; ++i) total += HelperNodes[i].load(std::memory_order_relaxed);
+    return total;
 }

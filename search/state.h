@@ -1,57 +1,108 @@
-// The search's mutable state, defined together in search/state.cpp: what the
-// caller asked for, the clock and node count, the result so far, the root line
-// and its queue, and the memories the move ordering keeps between nodes.
-// ResetSearchState starts a decision; the decision and the tests call it.
-// (The transposition tables, sized once at start-up, are in search/trans.h.)
+// The floor of the search: the sizes and small records every search file
+// shares, and the search's mutable state, defined together in search/state.cpp.
+// Shared by every search thread: what the caller asked for, the clock, the
+// stop flag and the node counts the helpers publish. Each thread's own
+// (thread_local, so the one-thread search runs exactly as a single-threaded
+// program would): its node count, its result so far, its root line and queue,
+// and the memories its move ordering keeps between nodes. The program's main
+// thread is the decision's main search thread; its own copies of the history,
+// LastLine and LastLineGameKey carry over from one decision to the next.
+// (The transposition tables, shared and sized once at start-up, are in search/trans.h.)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
-#include "search/ordering.h"
-#include "search/root.h"
 #include "search/search.h"
 
-// What the caller asked of the decision under way.
-extern SearchInput DecisionInput;  // copied at the start of every decision
+// Sizes of the search's tables.
+constexpr int ROOT_LINE_MOVES = 100;
+constexpr int LINE_BLOCK_MOVES = 100;  // a queued line holds at most 99 moves and its 0
+// Root improvements of one iteration: at most one per root move in each of the
+// iteration's two root searches, so this never runs out in a legal position.
+constexpr int LINE_BLOCK_POOL = 512;
+constexpr int KILLER_SLOTS = 100;
+constexpr int LINE_TREE_NODES = 10000;
+constexpr int LAST_LINE_MOVES = 500;
 
-// Clock and node count.
-extern int64_t ClockStart;  // centiseconds at the start of the decision
-extern int64_t ClockNow;    // the latest clock reading
-extern uint64_t NodeCount;  // nodes visited by this decision
-extern int32_t StopFlag;    // 1 once the search must unwind
+// A queued copy of a root line; the queue is first in, first out.
+struct LineBlock {
+    Move moves[LINE_BLOCK_MOVES];
+    LineBlock *next;
+};
 
-// The result so far.
-extern Move BestMove;      // best root move found; 0 before the first root improvement
-extern int32_t BestScore;  // its score, from the root side's point of view
-extern int32_t BestDepth;  // the iteration depth that found it
+// One move of a remembered line; siblings are the alternatives at the same node,
+// the most recently confirmed first.
+struct LineNode {
+    Move move;
+    LineNode *next;
+    LineNode *child;
+};
+
+// A fixed pool per thread (LineTree): its size is known, so it is never
+// allocated and can never be missing.
+struct LineTreeRecord {
+    LineNode nodes[LINE_TREE_NODES];
+    int32_t count;
+    LineNode *rootChild;
+};
+
+// Shared by every thread of a decision; the main thread writes them before the
+// helpers start, except where noted.
+extern SearchInput DecisionInput;      // copied at the start of every decision
+extern int64_t ClockStart;             // centiseconds at the start (main thread only after that)
+extern std::atomic<int32_t> StopFlag;  // 1 once every thread must unwind
+extern int32_t SearchThreads;          // threads of the decision under way
+extern std::atomic<uint64_t> HelperNodes[MAX_SEARCH_THREADS];  // nodes each helper has published
+
+// Which thread this is: 0 for the main search thread, 1.. for the helpers.
+extern constinit thread_local int32_t SearchThreadIndex;
+
+// Clock and node count of this thread.
+extern constinit thread_local int64_t ClockNow;    // the latest clock reading
+extern constinit thread_local uint64_t NodeCount;  // nodes this thread visited in this decision
+
+// This thread's result so far.
+extern constinit thread_local Move BestMove;      // best root move found; 0 before the first root improvement
+extern constinit thread_local int32_t BestScore;  // its score, from the root side's point of view
+extern constinit thread_local int32_t BestDepth;  // the iteration depth that found it
 
 // The root and the iteration.
-extern int32_t RootSide;                          // side to move when the decision began
-extern int32_t IterationDepth;                    // depth of the iteration under way
-extern int32_t QueensOnBoard;                     // both sides had a queen at the root: null moves allowed
-extern Move RootLine[ROOT_LINE_MOVES];            // principal line of the root search
-extern LineBlock *LineQueueHead;                  // root lines waiting to enter the line tree, oldest first
-extern LineBlock *LineQueueTail;                  // the newest queued root line
-extern LineBlock LineBlockPool[LINE_BLOCK_POOL];  // blocks for queued lines, never allocated
-extern int32_t LineBlocksUsed;                    // blocks of the pool handed out this iteration
+extern constinit thread_local int32_t RootSide;        // side to move when the decision began
+extern constinit thread_local int32_t IterationDepth;  // depth of the iteration under way
+extern constinit thread_local int32_t
+    QueensOnBoard;  // both sides had a queen at the root: null moves allowed
+extern constinit thread_local Move RootLine[ROOT_LINE_MOVES];            // principal line of the root search
+extern constinit thread_local LineBlock *LineQueueHead;                  // root lines waiting for the tree
+extern constinit thread_local LineBlock *LineQueueTail;                  // the newest queued root line
+extern constinit thread_local LineBlock LineBlockPool[LINE_BLOCK_POOL];  // blocks for queued lines
+extern constinit thread_local int32_t LineBlocksUsed;                    // blocks handed out this iteration
+// The root move that failed high, until the re-search has searched it again; 0 otherwise.
+extern constinit thread_local Move RootFailHighMove;
 
 // Where the search is in the tree.
-extern int32_t NullMoveActive;  // inside the subtree of a null move
-extern int32_t ReducedSearch;   // inside a reduced null-window search of a late move
+extern constinit thread_local int32_t NullMoveActive;  // inside the subtree of a null move
+extern constinit thread_local int32_t ReducedSearch;   // inside a reduced null-window search of a late move
 
 // Move-ordering memory.
-extern Move Killer[KILLER_SLOTS];      // per ply: the last quiet move that cut off
-extern Move LineKiller[KILLER_SLOTS];  // per ply: the last cut-off move of a remembered line
-extern int32_t HistoryTable[2][8]
-                           [64];  // side to move, piece (promoted piece), to-square; aged between decisions
-extern LineTreeRecord LineTree;   // remembered lines: the root shuffle and earlier principal lines
+extern constinit thread_local Move Killer[KILLER_SLOTS];      // per ply: the last quiet move that cut off
+extern constinit thread_local Move LineKiller[KILLER_SLOTS];  // per ply: the last cut-off move of a line
+// Side to move, piece (promoted piece), to-square; aged between decisions.
+extern constinit thread_local int32_t HistoryTable[2][8][64];
+extern constinit thread_local LineTreeRecord
+    LineTree;  // remembered lines: the root shuffle and earlier lines
 
-// Kept from one decision to the next.
-extern Move LastLine[LAST_LINE_MOVES];  // the game and the last principal line, zero-terminated
-extern uint64_t LastLineGameKey;        // start key of the game LastLine belongs to
+// Kept by the main thread from one decision to the next.
+extern constinit thread_local Move LastLine[LAST_LINE_MOVES];  // the game and the last principal line
+extern constinit thread_local uint64_t LastLineGameKey;        // start key of the game LastLine belongs to
 
-// A fresh decision: the caller's input, the generator's seed, the clock, the
-// counters, the evaluation tables, cleared transposition tables, killers,
-// root line and line queue, and no result yet.
+// Nodes of every thread of the decision: this thread's own count and what the
+// helpers have published (at most a clock interval behind each).
+uint64_t TotalNodes();
+
+// search/decision.cpp: a fresh decision on the main thread: the caller's
+// input, the generator's seed, the clock, the counters, the evaluation tables,
+// cleared transposition tables, killers, root line and line queue, and no
+// result yet. The decision and the tests call it.
 void ResetSearchState(const SearchInput &input);

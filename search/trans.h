@@ -1,18 +1,21 @@
 // Transposition table: two direct-mapped arrays, one per side to move.
 // Owns TransTable and TransEntries; sized once by HashInit at start-up, cleared
-// by every move decision, probed and filled by AlphaBeta and PvSearch.
+// by every move decision, probed and filled by AlphaBeta and PvSearch of every
+// search thread at once.
 // Clearing starts a new generation instead of writing the tables: an entry of
 // an older generation reads as an empty slot, so a decision never spends its
 // time touching every page of a large table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
 
 enum TransBound : int32_t { EmptySlot = 0, UpperBound = 1, LowerBound = 2, Exact = 3 };
 
-struct TransEntry {
+// One slot as the search reads it.
+struct TransData {
     uint64_t key;
     int32_t score;  // from the side to move's point of view, mate scores as they are
     int16_t bound;
@@ -20,7 +23,44 @@ struct TransEntry {
     uint32_t generation;  // the clearing it was written after; only the current one counts
     uint32_t move;        // 0 with an upper bound
 };
+
+// One slot as it is stored: every search thread reads and writes the tables
+// without a lock, a word at a time. The first word is the key xor'd with the
+// other two, so a slot read while another thread was writing it, with words of
+// two different entries, decodes to a key that matches neither: a torn slot
+// reads as someone else's position and is never used.
+struct TransEntry {
+    uint64_t check;  // key ^ data ^ tag
+    uint64_t data;   // score, bound and depth
+    uint64_t tag;    // generation and move
+};
 static_assert(sizeof(TransEntry) == 24);
+
+inline uint64_t LoadWord(uint64_t &word) {
+    return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed);
+}
+inline void StoreWord(uint64_t &word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+inline TransData ReadSlot(TransEntry &e) {
+    const uint64_t check = LoadWord(e.check), data = LoadWord(e.data), tag = LoadWord(e.tag);
+    return {check ^ data ^ tag,
+            int32_t(uint32_t(data)),
+            int16_t(uint16_t(data >> 32)),
+            int16_t(uint16_t(data >> 48)),
+            uint32_t(tag),
+            uint32_t(tag >> 32)};
+}
+
+inline void WriteSlot(TransEntry &e, const TransData &d) {
+    const uint64_t data =
+        uint64_t(uint32_t(d.score)) | uint64_t(uint16_t(d.bound)) << 32 | uint64_t(uint16_t(d.depth)) << 48;
+    const uint64_t tag = uint64_t(d.generation) | uint64_t(d.move) << 32;
+    StoreWord(e.check, d.key ^ data ^ tag);
+    StoreWord(e.data, data);
+    StoreWord(e.tag, tag);
+}
 
 // The accepted range of the "hash size" setting; each array gets 2^(n/2) entries.
 constexpr int HASH_SIZE_MIN = 32;
@@ -48,8 +88,11 @@ inline TransEntry &TransSlot() {
     return TransTable[Pos.side][uint32_t(Pos.key) & uint32_t(TransEntries - 1)];
 }
 
+// The current position's slot, decoded.
+inline TransData ReadTransSlot() { return ReadSlot(TransSlot()); }
+
 inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
-    const TransEntry &e = TransSlot();
+    const TransData e = ReadTransSlot();
     if (e.key != Pos.key || e.generation != TransGeneration) return {0, 0, 0};
     if (allowCut && e.depth >= depth) {
         if (e.bound == Exact || (e.bound == LowerBound && e.score >= beta) ||
@@ -62,13 +105,9 @@ inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
 // Depth and bound share one priority: an exact result is worth two more plies
 // than a lower bound and four more than an upper bound; equal priority replaces.
 inline void StoreTrans(int bound, int score, int depth, Move move) {
-    TransEntry &e = TransSlot();
+    TransEntry &slot = TransSlot();
+    const TransData e = ReadSlot(slot);
     if (e.generation == TransGeneration && e.bound != EmptySlot && e.depth + 2 * e.bound > depth + 2 * bound)
         return;
-    e.key = Pos.key;
-    e.score = score;
-    e.bound = int16_t(bound);
-    e.depth = int16_t(depth);
-    e.generation = TransGeneration;
-    e.move = move;
+    WriteSlot(slot, {Pos.key, score, int16_t(bound), int16_t(depth), TransGeneration, move});
 }

@@ -220,7 +220,11 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         std::string err;
     } cases[] = {
         {"xboard\nprotover 2\n",
-         "feature setboard=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\nfeature done=1\n", ""},
+         "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\nfeature "
+         "done=1\n",
+         ""},
+        // "cores" takes any count quietly: out of range or missing, the setting is kept within bounds.
+        {"cores 2\ncores 0\ncores 100000\ncores x\ncores\n", "", ""},
         {"HELP\nfoo\nsetboard\nsetboard 8/8/8\nE2E4\ne2e5\n\n   \n", "",
          "# unknow: HELP\n# unknow: foo\n# unknow: setboard\n# unknow: setboard\n# unknow: E2E4\n"
          "# unknow: e2e5\n"},

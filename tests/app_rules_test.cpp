@@ -1,12 +1,15 @@
-// The front end's time control ("level", "st", "time") and the resign rule.
+// The front end's time control ("level", "st", "time"), the resign rule and the
+// console's report line of the search.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/engine.h"
 #include "app/game.h"
 #include "app/timecontrol.h"
+#include "board/board.h"
 #include "board/position.h"
 
 namespace {
@@ -142,6 +145,34 @@ TEST(ResignRule, CountsFallingEngineScoresAtOrBelowAQueen) {
     // Slots 0 and 1 have nothing two plies before them.
     EXPECT_EQ(CountLosingMoves(1), 0);
     EXPECT_EQ(CountLosingMoves(0), 0);
+}
+
+TEST(ConsoleReport, LineHasFixedColumnsAndAtMost14Moves) {
+    Move e2e4 = MakeMoveWord(Pawn, 52, 36), e7e5 = MakeMoveWord(Pawn, 12, 28);
+    Move e7e8q = MakeMoveWord(Queen, 12, 4) | PROMOTION;
+    Move two[] = {e2e4, e7e5, 0};
+    Move promotion[] = {e7e8q, 0};
+    Move twenty[21] = {};
+    for (int i = 0; i < 20; ++i) twenty[i] = i % 2 ? e7e5 : e2e4;
+    std::string fourteen;
+    for (int i = 0; i < 14; ++i) fourteen += i % 2 ? "e7e5 " : "e2e4 ";
+    struct Case {
+        int depth, score;
+        int64_t elapsed;
+        uint64_t nodes;
+        const Move *line;
+        std::string text;
+    } cases[] = {
+        {7, 1234, 345, 123456, two, " 7  123  345     123456 e2e4 e7e5 "},
+        {7, -1234, 345, 123456, two, " 7 -123  345     123456 e2e4 e7e5 "},
+        {5, 999994, 0, 0, promotion, " 5 99999    0          0 e7e8q "},
+        {12, 0, 10, 99999999999ULL, twenty, "12    0   10 99999999999 " + fourteen},
+    };
+    for (const Case &c : cases) {
+        char buffer[REPORT_LINE_BYTES];
+        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, ExactScore, c.elapsed, c.nodes, c.line}),
+                  c.text);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The search clock and its report: the stop rule, the wrapping millisecond
-// count, the fixed columns of the report line and what a new best line keeps.
+// count and what a new best line keeps and reports.
 
 #include <gtest/gtest.h>
 
@@ -57,43 +57,20 @@ TEST_F(ClockAndReport, ClockKeepsCentisecondsOfA32BitMillisecondCount) {
     EXPECT_EQ(ClockFromTime(4294967, 306), 1);
 }
 
-TEST_F(ClockAndReport, ReportLineHasFixedColumnsAndAtMost14Moves) {
-    Move e2e4 = MakeMoveWord(Pawn, 52, 36), e7e5 = MakeMoveWord(Pawn, 12, 28);
-    Move e7e8q = MakeMoveWord(Queen, 12, 4) | PROMOTION;
-    Move two[] = {e2e4, e7e5, 0};
-    Move promotion[] = {e7e8q, 0};
-    Move twenty[21] = {};
-    for (int i = 0; i < 20; ++i) twenty[i] = i % 2 ? e7e5 : e2e4;
-    std::string fourteen;
-    for (int i = 0; i < 14; ++i) fourteen += i % 2 ? "e7e5 " : "e2e4 ";
-    struct Case {
-        int depth, score;
-        int64_t elapsed;
-        uint64_t nodes;
-        const Move *line;
-        std::string text;
-    } cases[] = {
-        {7, 1234, 345, 123456, two, " 7  123  345     123456 e2e4 e7e5 "},
-        {7, -1234, 345, 123456, two, " 7 -123  345     123456 e2e4 e7e5 "},
-        {5, 999994, 0, 0, promotion, " 5 99999    0          0 e7e8q "},
-        {12, 0, 10, 99999999999ULL, twenty, "12    0   10 99999999999 " + fourteen},
-    };
-    for (const Case &c : cases) {
-        char buffer[REPORT_LINE_BYTES];
-        EXPECT_EQ(FormatSearchLine(buffer, c.depth, c.score, c.elapsed, c.nodes, c.line), c.text);
-    }
-}
-
 TEST_F(ClockAndReport, RecordBestLineKeepsGameMovesAndTenMovesOfTheLine) {
     Move e2e4 = Parse("e2e4");
     ASSERT_EQ(InsertMoveInGame(e2e4, USER_MOVE_SCORE), 1);
     Move line[13] = {};
     for (int i = 0; i < 12; ++i) line[i] = MakeMoveWord(Knight, 1 + i, 18 + i);
     ClockStart = ClockNow = 0;
-    ::testing::internal::CaptureStdout();
-    RecordBestLine(-250, line[0], 15, line);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.substr(0, 5), "15  -");
+    static SearchLine reported;
+    DecisionInput.report = [](const SearchLine &report) { reported = report; };
+    RecordBestLine(-250, line[0], 15, line, LowerBoundScore);
+    DecisionInput.report = nullptr;
+    EXPECT_EQ(reported.depth, 15);
+    EXPECT_EQ(reported.score, -250);
+    EXPECT_EQ(reported.bound, LowerBoundScore);
+    EXPECT_EQ(reported.moves, line);
     EXPECT_EQ(BestMove, line[0]);
     EXPECT_EQ(BestScore, -250);
     EXPECT_EQ(BestDepth, 15);

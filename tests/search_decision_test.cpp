@@ -37,16 +37,17 @@ protected:
     void TearDown() override { BookClear(); }
     // The input of the next decision; a test changes what it is about.
     static inline SearchInput Input;
-    // A decision with a fixed seed; its report lines are kept out of the test output.
+    // A decision with a fixed seed.
     static int Decide(Move *out, int lastIteration = LAST_ITERATION, uint32_t seed = 7) {
         SearchInput input = Input;
         input.lastIteration = lastIteration;
         input.seed = seed;
-        ::testing::internal::CaptureStdout();
-        int found = ChooseMove(input, out);
-        ::testing::internal::GetCapturedStdout();
+        int found = ChooseMove(input, &Result);
+        if (found) *out = Result.move;
         return found;
     }
+    // What the last decision handed back.
+    static inline SearchResult Result;
 };
 
 TEST_F(Decision, FindsMatesInOneAndTwo) {
@@ -64,7 +65,7 @@ TEST_F(Decision, FindsMatesInOneAndTwo) {
         ASSERT_EQ(ReadFen(c.fen), 1) << c.fen;
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << c.fen;
-        EXPECT_EQ(BestScore, c.score) << c.fen;
+        EXPECT_EQ(Result.score, c.score) << c.fen;
         if (*c.move) {
             EXPECT_EQ(Text(m), c.move) << c.fen;
         }
@@ -76,7 +77,7 @@ TEST_F(Decision, ForcedMoveIsSearchedAndNoMoveIsReported) {
     Move m = 0;
     ASSERT_EQ(Decide(&m, 3), 1);
     EXPECT_EQ(Text(m), "h1g2");
-    EXPECT_EQ(BestDepth, 3);
+    EXPECT_EQ(Result.depth, 3);
 
     for (const char *fen : {"7k/8/8/8/8/8/5q2/7K w - -",     // stalemate
                             "7k/8/8/8/8/8/6qr/7K w - -"}) {  // checkmate
@@ -129,10 +130,10 @@ TEST_F(Decision, BookMovesScoreZeroLeaveTheTableAloneAndSkipBadReplies) {
         std::vector<EntryState> before = Snapshot();
         Move m = 0;
         ASSERT_EQ(Decide(&m, 2, seed), 1);
-        if (BestDepth != 0) continue;  // the one decision in six that searches
+        if (Result.source != FromBook) continue;  // the one decision in six that searches
         ++bookDecisions;
         chosen.insert(Text(m));
-        EXPECT_EQ(BestScore, 0);
+        EXPECT_EQ(Result.score, 0);
         EXPECT_EQ(Snapshot(), before);
     }
     EXPECT_GE(bookDecisions, 12);
@@ -144,7 +145,7 @@ TEST_F(Decision, BookMovesScoreZeroLeaveTheTableAloneAndSkipBadReplies) {
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         Move m = 0;
         ASSERT_EQ(Decide(&m, 2, seed), 1);
-        if (BestDepth == 0) {
+        if (Result.source == FromBook) {
             EXPECT_EQ(Text(m), "e2e4") << seed;
         }
     }
@@ -153,7 +154,7 @@ TEST_F(Decision, BookMovesScoreZeroLeaveTheTableAloneAndSkipBadReplies) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         Move m = 0;
         ASSERT_EQ(Decide(&m, 2, seed), 1);
-        if (BestDepth == 0) {
+        if (Result.source == FromBook) {
             EXPECT_EQ(Text(m), "d2d4") << seed;
         }
     }
@@ -165,16 +166,16 @@ TEST_F(Decision, SearchedPositionIsLearntAndUpdatedInPlace) {
     ASSERT_EQ(Decide(&m, 4), 1);
     const BookEntry *entry = BookFind();
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->score, BestScore);
-    EXPECT_EQ(entry->depth, BestDepth);
-    EXPECT_EQ(BestDepth, 4);
+    EXPECT_EQ(entry->score, Result.score);
+    EXPECT_EQ(entry->depth, Result.depth);
+    EXPECT_EQ(Result.depth, 4);
     EXPECT_EQ(entry->book, 0);
     int count = BookCount();
 
     ASSERT_EQ(Decide(&m, 5), 1);
     EXPECT_EQ(BookFind(), entry);
     EXPECT_EQ(entry->depth, 5);
-    EXPECT_EQ(entry->score, BestScore);
+    EXPECT_EQ(entry->score, Result.score);
     EXPECT_EQ(BookCount(), count);
 }
 
@@ -227,11 +228,10 @@ TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
         Input.budget = budget;
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << budget;
-        EXPECT_EQ(BestDepth, 0) << "the fixture no longer stops before the first score";
+        EXPECT_EQ(Result.source, BeforeAnyScore) << "the fixture no longer stops before the first score";
         Move legal = 0;
         EXPECT_EQ(TextToMove(Text(m).c_str(), &legal), 1) << Text(m);
         EXPECT_EQ(legal, m);
-        EXPECT_EQ(BestMove, m);
         EXPECT_TRUE(Snapshot().empty()) << "a move without a search was learnt";
     }
     // No iteration at all, as a caller may ask: still a move.
@@ -240,6 +240,49 @@ TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
     ASSERT_EQ(Decide(&m, FIRST_ITERATION - 1), 1);
     Move legal = 0;
     EXPECT_EQ(TextToMove(Text(m).c_str(), &legal), 1) << Text(m);
+}
+
+// A root move that fails high at the mate bound is the answer even when the
+// re-search is stopped before it has searched that move again: here g3g6
+// mates in two, and with this seed the re-search starts with the older best
+// move, f6h5. Node limits from the fail-high on stop the re-search at every
+// clock reading of its first moves.
+TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
+    const char *mateInTwo = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -";
+    static uint64_t failHighNodes;
+    static SearchLine failHigh;
+    Input.budget = 100000;
+    Input.report = [](const SearchLine &line) {
+        if (line.bound == LowerBoundScore && failHighNodes == 0) {
+            failHighNodes = line.nodes;
+            failHigh = line;
+        }
+    };
+    failHighNodes = 0;
+    ASSERT_EQ(ReadFen(mateInTwo), 1);
+    LastLineGameKey = ~Pos.startKey;  // no history from earlier decisions: every run alike
+    constexpr uint32_t SEED = 1;
+    Move m = 0;
+    ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
+    ASSERT_NE(failHighNodes, 0u) << "the fixture no longer fails high";
+    ASSERT_EQ(Text(failHigh.moves[0]), "g3g6");
+    EXPECT_EQ(Text(m), "g3g6");
+
+    int kept = 0;
+    for (uint64_t limit = failHighNodes; limit < failHighNodes + 16 * CLOCK_CHECK_NODES; limit += 1024) {
+        ASSERT_EQ(ReadFen(mateInTwo), 1);
+        LastLineGameKey = ~Pos.startKey;
+        Input.nodeLimit = limit;
+        ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
+        EXPECT_EQ(Text(m), "g3g6") << limit;
+        if (Result.bound == LowerBoundScore) {
+            ++kept;
+            EXPECT_GE(Result.score, MATE_BOUND) << limit;
+        }
+    }
+    EXPECT_GT(kept, 0) << "no limit stopped the re-search before it searched the fail-high move";
+    Input.report = nullptr;
+    Input.nodeLimit = 0;
 }
 
 }  // namespace

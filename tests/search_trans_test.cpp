@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "search/ordering.h"
 #include "search/trans.h"
 #include "tests/search_support.h"
 
@@ -28,7 +29,7 @@ TEST_F(TransTable, TableKeepsTheEntryOfHigherDepthPlusTwiceBound) {
         ClearTrans();
         StoreTrans(Exact, 111, 5, 0);
         StoreTrans(c.bound, 222, c.depth, 0);
-        EXPECT_EQ(TransSlot().score == 222, c.replaces) << c.bound << " " << c.depth;
+        EXPECT_EQ(ReadTransSlot().score == 222, c.replaces) << c.bound << " " << c.depth;
     }
 }
 
@@ -43,8 +44,8 @@ TEST_F(TransTable, ClearedTableForgetsEveryEntryWithoutWritingIt) {
     EXPECT_EQ(gone.cut, 0);
     EXPECT_EQ(gone.move, Move(0));
     StoreTrans(UpperBound, 222, 1, 0);
-    EXPECT_EQ(TransSlot().score, 222);
-    EXPECT_EQ(TransSlot().depth, 1);
+    EXPECT_EQ(ReadTransSlot().score, 222);
+    EXPECT_EQ(ReadTransSlot().depth, 1);
 
     // When the generation number comes round to 0 again, the tables are
     // really emptied, so an entry from long ago cannot pass for a new one.
@@ -52,7 +53,7 @@ TEST_F(TransTable, ClearedTableForgetsEveryEntryWithoutWritingIt) {
     StoreTrans(Exact, 300, 20, e2e4);
     ClearTrans();
     EXPECT_EQ(TransGeneration, 0u);
-    EXPECT_EQ(TransSlot().key, 0u);
+    EXPECT_EQ(ReadTransSlot().key, 0u);
     EXPECT_EQ(ProbeTrans(1, -1000, 1000, 1).move, Move(0));
 }
 
@@ -110,6 +111,47 @@ TEST_F(TransTable, HashSizeGivesTableSizeAndReportsTrueByteCount) {
     uint64_t key = Pos.key;
     ASSERT_EQ(SetStartPosition(), 1);
     EXPECT_EQ(Pos.key, key);
+}
+
+// A table move comes from whatever position last wrote the slot (another
+// position with the same index, or a key collision): the picker hands it out
+// only when it is among the node's own moves, so it is never made where it is
+// not a move.
+TEST_F(TransTable, StoredMoveIsPlayedOnlyWhenItIsAMoveHere) {
+    SetUpNode("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4");
+    const int generated = MoveStack.first[searchPly + 1] - MoveStack.first[searchPly];
+    const Move e7e5 = MakeMoveWord(Pawn, 12, 28);
+    const struct {
+        Move stored;
+        bool isMoveHere;
+    } cases[] = {
+        {e7e5, true},
+        {MakeMoveWord(Queen, 36, 4), false},  // from an empty square
+        {MakeMoveWord(Rook, 0, 8), false},    // onto its own pawn
+        {MakeMoveWord(Pawn, 12, 36), false},  // a pawn three squares forward
+        {MakeMoveWord(Pawn, 52, 36), false},  // the other side's move
+        {0xFFFFFFFFu, false},
+    };
+    for (const auto &c : cases) {
+        ClearTrans();
+        StoreTrans(LowerBound, 0, 1, c.stored);
+        TransProbe probe = ProbeTrans(5, -1000, 1000, 1);
+        ASSERT_EQ(probe.move, c.stored);
+        MovePicker picker = NewMovePicker(0, probe.move, 0);
+        Move m = 0;
+        int handedOut = 0, first = 1;
+        while (NextMove(picker, &m)) {
+            if (first) {
+                EXPECT_EQ(m == c.stored, c.isMoveHere) << std::hex << c.stored;
+            }
+            if (!c.isMoveHere) {
+                EXPECT_NE(m, c.stored);
+            }
+            first = 0;
+            ++handedOut;
+        }
+        EXPECT_EQ(handedOut, generated);
+    }
 }
 
 }  // namespace

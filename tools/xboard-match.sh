@@ -7,8 +7,8 @@
 # least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-noadjudicate] [-fen FILE] [-pgn FILE]
-#                              [MATCH...] [ENGINE]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-threads N] [-noadjudicate] [-fen FILE]
+#                              [-pgn FILE] [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -21,6 +21,8 @@
 #   -uci   play tarnvik-uci through xboard's UCI adapter (polyglot) instead;
 #          polyglot passes on whole-second increments only: one of 0.02 s
 #          reaches the engine as none (it is still added to its clock)
+#   -threads N  search threads: the "threads" key of the engine's configuration
+#          copy, and xboard's "cores N" (polyglot does not pass that on)
 #   -noadjudicate  xboard neither adjudicates a lost position nor applies the
 #          50-move rule, so games run to mate, repetition or bare kings (long games)
 #   -fen   every game starts from the first position (a FEN line) of FILE
@@ -29,17 +31,18 @@
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
-out="" games="" matches=() uci=0 engine="" startOptions=()
+out="" games="" matches=() uci=0 engine="" threads="" startOptions=()
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) games=$2; shift 2 ;;
     -o) out=$2; shift 2 ;;
     -uci) uci=1; shift ;;
+    -threads) threads=$2; shift 2 ;;
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
     -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -95,6 +98,11 @@ for data in tarnvik.cfg tarnvik.bk; do
   [ -f "$(dirname "$engine")/$data" ] && cp "$(dirname "$engine")/$data" "$out/engine/"
 done
 rm -f "$out/engine/tarnvik.lrn"
+coreFlags=()
+if [ -n "$threads" ]; then
+  echo "threads=$threads" >>"$out/engine/tarnvik.cfg"
+  coreFlags=(-smpCores "$threads")
+fi
 
 # One match: name, games, then xboard's time options. xboard runs in its own
 # process group, so that it, its display and the engines can be ended together
@@ -107,7 +115,7 @@ play() {
   echo "=== $name: $games games, xboard $*"
   rm -f "$out/$name.pgn" "$out/$name.debug"
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI -xponder -autoCallFlag true \
-      -matchGames "$games" \
+      -matchGames "$games" "${coreFlags[@]}" \
       "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
       -scp fairymax "${startOptions[@]}" \
       "$@" -saveGameFile "$out/$name.pgn" \

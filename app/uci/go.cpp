@@ -15,7 +15,6 @@
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
-#include "search/state.h"
 
 namespace {
 
@@ -145,11 +144,13 @@ void ScoreText(int score, char *out, size_t size) {
 
 // The search's report line as an "info" line. The search gives its own elapsed
 // time, but that restarts when a held budget is released: the time since "go" is shown.
-void SendInfo(int depth, int score, int64_t, uint64_t nodes, const Move *line) {
+void SendInfo(const SearchLine &report) {
+    const Move *line = report.moves;
     int64_t ms = MillisecondsSinceGo();
-    uint64_t nps = nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
-    char scoreText[24];
-    ScoreText(score, scoreText, sizeof scoreText);
+    uint64_t nps = report.nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
+    char scoreText[40];
+    ScoreText(report.score, scoreText, sizeof scoreText);
+    if (report.bound == LowerBoundScore) std::snprintf(scoreText + strlen(scoreText), 16, " lowerbound");
     char pv[PV_MOVES * 6 + 1];
     size_t used = 0;
     int n = 0;
@@ -161,8 +162,8 @@ void SendInfo(int depth, int score, int64_t, uint64_t nodes, const Move *line) {
     }
     ReportedLine[n] = 0;
     pv[used] = '\0';
-    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s", depth,
-            scoreText, ms, nodes, nps, pv);
+    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s", report.depth,
+            scoreText, ms, report.nodes, nps, pv);
 }
 
 // The reply the search expects to the move, when it is legal after it; else 0.
@@ -205,16 +206,15 @@ void Go(char *rest, uint64_t goNumber) {
     input.nodeLimit = uint64_t(limits.nodes);
     input.report = SendInfo;
     input.control = SearchControlFor;
+    input.threads = Settings.threads;
 
     // The decision answers with a legal move whenever there is one, even when
     // stopped before any score; 0 only when the side to move has none.
-    Move best = 0;
-    if (!ChooseMove(input, &best)) best = 0;
-    // A move without a report came from the book, or, when an iteration had
-    // begun, is the first legal move played because the clock ran out first.
-    if (best != 0 && ReportedLine[0] == 0)
-        UciSend(IterationDepth == 0 ? "info string book move"
-                                    : "info string no time to search: the first legal move");
+    SearchResult result;
+    ChooseMove(input, &result);
+    const Move best = result.move;
+    if (result.source == FromBook) UciSend("info string book move");
+    if (result.source == BeforeAnyScore) UciSend("info string no time to search: the first legal move");
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     char text[6], reply[6];

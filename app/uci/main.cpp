@@ -1,16 +1,41 @@
 // tarnvik-uci: the engine for GUIs, match runners and bots that speak UCI.
 // Same data files, start-up, learning and end of run as tarnvik; standard
 // output carries UCI only, so everything start-up says for a person goes to
-// standard error.
+// standard error. "tarnvik-uci bench [DEPTH]" runs the bench instead, as
+// distributed testing frameworks ask of an engine.
 #include <unistd.h>
 
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/engine.h"
 #include "app/uci/uci.h"
+#include "search/bench.h"
 
 namespace {
+
+// The bench at one thread, without data files, the second-instance marker or
+// learning: the same positions and node count as tools/bench. The last line is
+// "N nodes M nps".
+int RunBenchCommand(int argc, char **argv) {
+    long depth = BENCH_DEFAULT_DEPTH;
+    if (argc > 2) {
+        char *end = nullptr;
+        depth = std::strtol(argv[2], &end, 10);
+        if (*end != '\0' || depth < 2 || depth > BENCH_MAX_DEPTH) {
+            std::fprintf(stderr, "usage: tarnvik-uci bench [DEPTH 2..%d]\n", BENCH_MAX_DEPTH);
+            return 1;
+        }
+    }
+    BenchTotals totals;
+    if (!RunBench(int(depth), 1, stderr, nullptr, &totals)) return 1;
+    double nps = totals.seconds > 0 ? double(totals.nodes) / totals.seconds : 0.0;
+    std::printf("%" PRIu64 " nodes %.0f nps\n", totals.nodes, nps);
+    return 0;
+}
 
 // Whatever the shared start-up prints on standard output (a book file's
 // complaints included) goes to standard error instead.
@@ -27,6 +52,7 @@ int LoadEngineQuietly() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return RunBenchCommand(argc, argv);
     SetProgramDir(argc > 0 ? argv[0] : nullptr);
     SecondInstance = CheckSecondInstance();
     MakeConsoleUnbuffered();

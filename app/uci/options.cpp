@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/engine.h"
 #include "app/uci/uci.h"
 #include "config/config.h"
 #include "eval/eval.h"
@@ -118,6 +119,15 @@ void SetPlayStyle(const char *value) {
     Refuse("Play Style", value);
 }
 
+void SetThreads(const char *value) {
+    int64_t threads = 0;
+    if (!ReadNumber(value, &threads) || threads < 1 || threads > MAX_SEARCH_THREADS) {
+        Refuse("Threads", value);
+        return;
+    }
+    Settings.threads = int(threads);
+}
+
 void SetCheck(const char *name, const char *value, int *setting) {
     if (!ReadCheck(value, setting)) Refuse(name, value);
 }
@@ -145,6 +155,7 @@ void InitSettings() {
     Settings.ownBook = strcmp(GetConfigValue("book move"), "auto") == 0;
     Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
     Settings.ponder = 0;
+    Settings.threads = ConfiguredThreads();
     // A style the configuration does not name leaves the one in force, as a search would.
     Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
     for (int style = 0; style < PLAY_STYLES; style++)
@@ -154,6 +165,7 @@ void InitSettings() {
 void SendOptions() {
     UciSend("option name Hash type spin default %" PRId64 " min %" PRId64 " max %" PRId64, Settings.hashMiB,
             MiBOfPower(SMALLEST_POWER), MiBOfPower(LARGEST_POWER));
+    UciSend("option name Threads type spin default %d min 1 max %d", Settings.threads, MAX_SEARCH_THREADS);
     UciSend("option name Ponder type check default %s", Settings.ponder ? "true" : "false");
     UciSend("option name OwnBook type check default %s", Settings.ownBook ? "true" : "false");
     char styles[256], name[STYLE_NAME_BYTES];
@@ -182,6 +194,8 @@ void SetOption(char *rest) {
     }
     if (strcasecmp(name, "Hash") == 0)
         SetHash(value);
+    else if (strcasecmp(name, "Threads") == 0)
+        SetThreads(value);
     else if (strcasecmp(name, "OwnBook") == 0)
         SetCheck("OwnBook", value, &Settings.ownBook);
     else if (strcasecmp(name, "Learn") == 0)

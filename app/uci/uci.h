@@ -37,6 +37,7 @@ struct UciSettings {
     int playStyle;  // index into PlayStyleName
     int learn;      // write the learn file at the end
     int ponder;     // only tells the GUI that the engine can ponder
+    int threads;    // search threads
 };
 extern UciSettings Settings;
 void InitSettings();

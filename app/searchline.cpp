@@ -1,0 +1,28 @@
+// The console's report line: one line per new best root line of the search,
+// in fixed columns (depth, score in tenths of the search's units, centiseconds,
+// nodes) followed by the start of the line.
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "app/engine.h"
+#include "board/board.h"
+
+char *FormatSearchLine(char *buffer, const SearchLine &report) {
+    char nodeText[24];
+    std::snprintf(nodeText, sizeof nodeText, "%" PRIu64, report.nodes);
+    int used = std::snprintf(buffer, REPORT_LINE_BYTES, "%2d %4d %4" PRId64 " %10s ", report.depth,
+                             report.score / 10, report.elapsed, nodeText);
+    for (int i = 0; i < REPORT_LINE_MOVES && report.moves[i] != 0; ++i) {
+        char text[6];
+        // A report line holds at most 14 moves of 6 characters, far below the buffer.
+        used += std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s ",
+                              MoveToText(report.moves[i], text));
+    }
+    return buffer;
+}
+
+void PrintSearchLine(const SearchLine &report) {
+    char buffer[REPORT_LINE_BYTES];
+    std::printf("%s\n", FormatSearchLine(buffer, report));
+}
