@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "eval/attackmap.h"
+#include "eval/evalcache.h"
 #include "eval/geometry.h"
 #include "eval/eval.h"
 #include "eval/tables.h"
@@ -325,6 +326,13 @@ int Evaluate(int alpha, int beta) {
     const int material = Pos.material[Pos.side] - Pos.material[Pos.xside];
     if (alpha >= material + LAZY_MARGIN || beta <= material - LAZY_MARGIN) return material;
 
+    // The search meets many positions again (other move orders, the next
+    // iteration); their full scores come from the cache.
+    const uint64_t signature = EvalSignature();
+    int score;
+    if (ProbeEvalCache(signature, &score)) return score;
     BuildAttackMaps();
-    return SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+    score = SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+    StoreEvalCache(signature, score);
+    return score;
 }

@@ -7,6 +7,8 @@
 
 // [side][piece code][square]; piece codes 0 and 7 stay zero.
 extern int32_t PieceSquareTable[2][8][64];
+// How many times BuildEvalTables has run: scores cached under older tables never count.
+extern uint64_t EvalTablesBuilt;
 
 // The largest value each reach table may take, by piece code (pawn and king
 // tables come from elsewhere or are scaled later).
