@@ -1,6 +1,7 @@
 // Move generation into the move stack: pseudo-legal moves, captures and
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
+#include <cstdint>
 #include <utility>
 
 #include "board/board.h"
@@ -14,6 +15,40 @@ constexpr int MAX_GENERATED_MOVES = 16 * 27 + 4;
 static_assert(MAX_GENERATED_MOVES < MOVE_STACK_SIZE);
 
 namespace {
+
+// The target squares of every step of StepDelta from every square, worked out
+// at compile time so that the generator walks plain square lists instead of
+// stepping and testing Square88 values: for a slider the squares along the ray,
+// nearest first; for a knight or king step the one square, when on the board.
+struct StepTargets {
+    int8_t length;
+    int8_t squares[7];
+};
+struct StepTargetTable {
+    StepTargets step[64][16];
+};
+
+// The same steps as StepDelta, in its order: files and ranks, diagonals, knight jumps.
+constexpr int STEP_DELTAS[16] = {1, 16, -1, -16, 15, 17, -15, -17, 14, -14, 18, -18, 31, -31, 33, -33};
+constexpr int FIRST_JUMP = 8;
+
+constexpr StepTargetTable MakeStepTargets() {
+    StepTargetTable table{};
+    for (int sq = 0; sq < 64; sq++) {
+        for (int i = 0; i < 16; i++) {
+            StepTargets &targets = table.step[sq][i];
+            for (int to = Square88(sq) + STEP_DELTAS[i]; OnBoard88(to); to += STEP_DELTAS[i]) {
+                targets.squares[targets.length++] = int8_t(SquareFrom88(to));
+                if (i >= FIRST_JUMP) break;
+            }
+        }
+    }
+    return table;
+}
+
+constexpr StepTargetTable Targets = MakeStepTargets();
+static_assert(Targets.step[SQ_A1][6].squares[0] == SQ_A1 - 7 && Targets.step[SQ_H8][2].length == 7);
+static_assert(Targets.step[SQ_A8][8].length == 0 && Targets.step[SQ_A8][14].squares[0] == 17);
 
 // Where a generator may write for `ply`: 0 when first[ply + 1] itself lies
 // outside the stack, which only a runaway recursion could cause.
@@ -101,13 +136,12 @@ int GenerateList(int ply, int start) {
             continue;
         }
 
-        const int from88 = Square88(from);
         const int lastStep = StepLast[piece];
+        const StepTargets *steps = Targets.step[from];
         if (piece == Knight || piece == King) {
             for (int i = StepFirst[piece]; i <= lastStep; i++) {
-                const int to88 = from88 + StepDelta[i];
-                if (!OnBoard88(to88)) continue;
-                const int to = SquareFrom88(to88);
+                if (steps[i].length == 0) continue;
+                const int to = steps[i].squares[0];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
                     if (!CapturesOnly) emit(base | Move(to));
@@ -120,9 +154,9 @@ int GenerateList(int ply, int start) {
         }
 
         for (int i = StepFirst[piece]; i <= lastStep; i++) {
-            const int delta = StepDelta[i];
-            for (int to88 = from88 + delta; OnBoard88(to88); to88 += delta) {
-                const int to = SquareFrom88(to88);
+            const StepTargets &ray = steps[i];
+            for (int k = 0; k < ray.length; k++) {
+                const int to = ray.squares[k];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
                     if (!CapturesOnly) emit(base | Move(to));
