@@ -173,5 +173,10 @@ void RandomSeed(uint32_t seed);
 // First square whose name matches the text's first two characters, or -1.
 int SquareFromName(const char *text);
 
-// Ends the process abnormally when an internal invariant is broken.
-void AssertOrAbort(bool condition);
+// Ends the process abnormally when an internal invariant is broken. Inline, with
+// the abort out of line, so that the checks in make/unmake cost a compare each.
+[[noreturn]] void AbortOnBrokenInvariant();
+inline void AssertOrAbort(bool condition) {
+    if (!condition) [[unlikely]]
+        AbortOnBrokenInvariant();
+}
