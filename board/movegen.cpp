@@ -16,40 +16,6 @@ static_assert(MAX_GENERATED_MOVES < MOVE_STACK_SIZE);
 
 namespace {
 
-// The target squares of every step of StepDelta from every square, worked out
-// at compile time so that the generator walks plain square lists instead of
-// stepping and testing Square88 values: for a slider the squares along the ray,
-// nearest first; for a knight or king step the one square, when on the board.
-struct StepTargets {
-    int8_t length;
-    int8_t squares[7];
-};
-struct StepTargetTable {
-    StepTargets step[64][16];
-};
-
-// The same steps as StepDelta, in its order: files and ranks, diagonals, knight jumps.
-constexpr int STEP_DELTAS[16] = {1, 16, -1, -16, 15, 17, -15, -17, 14, -14, 18, -18, 31, -31, 33, -33};
-constexpr int FIRST_JUMP = 8;
-
-constexpr StepTargetTable MakeStepTargets() {
-    StepTargetTable table{};
-    for (int sq = 0; sq < 64; sq++) {
-        for (int i = 0; i < 16; i++) {
-            StepTargets &targets = table.step[sq][i];
-            for (int to = Square88(sq) + STEP_DELTAS[i]; OnBoard88(to); to += STEP_DELTAS[i]) {
-                targets.squares[targets.length++] = int8_t(SquareFrom88(to));
-                if (i >= FIRST_JUMP) break;
-            }
-        }
-    }
-    return table;
-}
-
-constexpr StepTargetTable Targets = MakeStepTargets();
-static_assert(Targets.step[SQ_A1][6].squares[0] == SQ_A1 - 7 && Targets.step[SQ_H8][2].length == 7);
-static_assert(Targets.step[SQ_A8][8].length == 0 && Targets.step[SQ_A8][14].squares[0] == 17);
-
 // Where a generator may write for `ply`: 0 when first[ply + 1] itself lies
 // outside the stack, which only a runaway recursion could cause.
 inline bool PlyHasList(int ply) { return unsigned(ply) < unsigned(MOVE_STACK_PLIES - 1); }
@@ -137,7 +103,7 @@ int GenerateList(int ply, int start) {
         }
 
         const int lastStep = StepLast[piece];
-        const StepTargets *steps = Targets.step[from];
+        const StepTargets *steps = StepSquares.step[from];
         if (piece == Knight || piece == King) {
             for (int i = StepFirst[piece]; i <= lastStep; i++) {
                 if (steps[i].length == 0) continue;
