@@ -21,9 +21,9 @@ struct EvalCacheRecord {
     EvalCacheEntry entries[EVAL_CACHE_ENTRIES];
 };
 
-// Everything a full evaluation reads, hashed to 64 bits: the pieces with their
-// squares in piece-list order (the rook term rounds a running sum, so the same
-// board with the pieces listed in another order may score differently), the key,
+// Everything a full evaluation reads, hashed to 64 bits: the square of every
+// piece-list slot (the rook term rounds a running sum, so the same board with the
+// pieces listed in another order may score differently), the key,
 // the side to move, the castling rights and whether each side has castled, and
 // the build of the piece-square tables.
 uint64_t EvalSignature();
