@@ -16,6 +16,63 @@ static_assert(MAX_GENERATED_MOVES < MOVE_STACK_SIZE);
 
 namespace {
 
+// The squares each piece kind could capture on from each square of an empty
+// board, and those along each slider ray, as bit sets (bit n = square n). The
+// capture generator skips a piece, or a ray, that has no enemy piece on them.
+struct CaptureReachTable {
+    uint64_t piece[8][64];  // by piece code; pawns in pawnOf
+    uint64_t pawnOf[2][64];
+    uint64_t ray[64][8];  // by StepDelta index
+};
+
+constexpr int REACH_STEPS[16] = {1, 16, -1, -16, 15, 17, -15, -17, 14, -14, 18, -18, 31, -31, 33, -33};
+
+constexpr CaptureReachTable MakeCaptureReach() {
+    CaptureReachTable t{};
+    for (int sq = 0; sq < 64; sq++) {
+        for (int i = 0; i < 16; i++) {
+            uint64_t bits = 0;
+            for (int to = Square88(sq) + REACH_STEPS[i]; OnBoard88(to); to += REACH_STEPS[i]) {
+                bits |= uint64_t(1) << SquareFrom88(to);
+                if (i >= 8) break;
+            }
+            if (i < 8) {
+                t.ray[sq][i] = bits;
+                t.piece[Queen][sq] |= bits;
+                t.piece[i < 4 ? Rook : Bishop][sq] |= bits;
+                const int next = Square88(sq) + REACH_STEPS[i];
+                if (OnBoard88(next)) t.piece[King][sq] |= uint64_t(1) << SquareFrom88(next);
+            } else {
+                t.piece[Knight][sq] |= bits;
+            }
+        }
+        // A White pawn captures towards row 0, a Black one towards row 7.
+        for (int delta : {-17, -15})
+            if (OnBoard88(Square88(sq) + delta))
+                t.pawnOf[White][sq] |= uint64_t(1) << SquareFrom88(Square88(sq) + delta);
+        for (int delta : {15, 17})
+            if (OnBoard88(Square88(sq) + delta))
+                t.pawnOf[Black][sq] |= uint64_t(1) << SquareFrom88(Square88(sq) + delta);
+    }
+    return t;
+}
+
+constexpr CaptureReachTable CaptureReach = MakeCaptureReach();
+static_assert(CaptureReach.piece[King][SQ_A8] == (uint64_t(1) << 1 | uint64_t(1) << 8 | uint64_t(1) << 9));
+static_assert(CaptureReach.pawnOf[White][SQ_E1 - 8] ==
+              (uint64_t(1) << (SQ_E1 - 17) | uint64_t(1) << (SQ_E1 - 15)));
+
+// The squares of the pieces of one colour.
+inline uint64_t SquaresOf(int colour) {
+    uint64_t squares = 0;
+    const int last = Pos.listLast[colour];
+    for (int slot = Pos.listFirst[colour]; slot <= last; slot++) {
+        const int sq = Pos.pieceList[slot];
+        if (sq >= 0) squares |= uint64_t(1) << (sq & 63);
+    }
+    return squares;
+}
+
 // Where a generator may write for `ply`: 0 when first[ply + 1] itself lies
 // outside the stack, which only a runaway recursion could cause.
 inline bool PlyHasList(int ply) { return unsigned(ply) < unsigned(MOVE_STACK_PLIES - 1); }
@@ -53,6 +110,8 @@ int GenerateList(int ply, int start) {
     const int enemyKing = Pos.kingSquare[opp];
     const int step = PawnStep[side];
     const int promotionRow = PromotionRow[side];
+    // Captures only: the enemy's squares, to pass over pieces and rays that reach none.
+    const uint64_t enemies = CapturesOnly ? SquaresOf(opp) : 0;
 
     if (!CapturesOnly) {
         const int target = EnPassantTarget(ply, step);
@@ -75,6 +134,8 @@ int GenerateList(int ply, int start) {
 
         if (piece == Pawn) {
             const int to = from + step;
+            if (CapturesOnly && Row(to) != promotionRow && (CaptureReach.pawnOf[side][from] & enemies) == 0)
+                continue;
             const Move fromBits = Move(from) << 6;
             if (Pos.colour[to] == NoColour) {
                 if (Row(to) == promotionRow) {
@@ -102,6 +163,7 @@ int GenerateList(int ply, int start) {
             continue;
         }
 
+        if (CapturesOnly && (CaptureReach.piece[piece][from] & enemies) == 0) continue;
         const int lastStep = StepLast[piece];
         const StepTargets *steps = StepSquares.step[from];
         if (piece == Knight || piece == King) {
@@ -120,6 +182,7 @@ int GenerateList(int ply, int start) {
         }
 
         for (int i = StepFirst[piece]; i <= lastStep; i++) {
+            if (CapturesOnly && (CaptureReach.ray[from][i] & enemies) == 0) continue;
             const StepTargets &ray = steps[i];
             for (int k = 0; k < ray.length; k++) {
                 const int to = ray.squares[k];
