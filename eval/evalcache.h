@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// 2^16 entries of 16 bytes: 1 MB, the same at every hash size setting (the
+// 2^15 entries of 16 bytes: 512 KB, the same at every hash size setting (the
 // transposition tables grow with that setting; this table does not).
-constexpr int EVAL_CACHE_BITS = 16;
+constexpr int EVAL_CACHE_BITS = 15;
 constexpr uint32_t EVAL_CACHE_ENTRIES = 1u << EVAL_CACHE_BITS;
 
 struct EvalCacheEntry {
