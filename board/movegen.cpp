@@ -261,28 +261,28 @@ int CastleIsLegal(Move m) {
 
 namespace {
 
-// True when a piece leaving `from` might uncover an attack on the king of
-// `mover` on `king`: `from` lies on a line through the king with nothing in
-// between, and the first piece beyond it is an enemy slider that moves along
-// that line. When this is false, a move from `from` cannot leave the king
-// attacked (unless the king was attacked already).
-bool MayUncoverKing(int from, int king, int mover) {
-    const int x = Square88(from) - Square88(king) + 119;
-    if ((AttackMask[x] & SLIDER_BITS) == 0) return false;
-    const int step = AttackStep[x];
-    int v = Square88(king) + step;
-    while (SquareFrom88(v) != from) {
-        if (Pos.colour[SquareFrom88(v)] != NoColour) return false;
-        v += step;
+// The squares from which a piece of `mover` leaving might uncover an attack on
+// its king on `king`: the first piece along a ray from the king is the mover's
+// own, and the first piece beyond it is an enemy slider that moves along that
+// ray. A move from any other square cannot leave the king attacked (unless the
+// king was attacked already).
+uint64_t ShieldSquares(int king, int mover) {
+    uint64_t shields = 0;
+    const StepTargets *rays = StepSquares.step[king];
+    for (int d = 0; d < 8; d++) {
+        const StepTargets &ray = rays[d];
+        int k = 0;
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
+        if (k == ray.length || Pos.colour[ray.squares[k]] != mover) continue;
+        const int shield = ray.squares[k];
+        for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
+        }
+        if (k == ray.length || Pos.colour[ray.squares[k]] == mover) continue;
+        const int piece = Pos.board[ray.squares[k]];
+        const bool diagonal = d >= 4;  // StepDelta lists files and ranks first
+        if (piece == Queen || piece == (diagonal ? Bishop : Rook)) shields |= uint64_t(1) << shield;
     }
-    for (v += step; OnBoard88(v); v += step) {
-        const int sq = SquareFrom88(v);
-        if (Pos.colour[sq] == NoColour) continue;
-        if (Pos.colour[sq] == mover) return false;
-        const int along = (step == 1 || step == -1 || step == 16 || step == -16) ? ROOK_BIT : BISHOP_BIT;
-        return ((1 << Pos.board[sq]) & (along | QUEEN_BIT)) != 0;
-    }
-    return false;
+    return shields;
 }
 
 }  // namespace
@@ -298,6 +298,7 @@ int GenerateLegalMoves() {
     const int mover = Pos.side, opp = mover ^ 1;
     const int king = Pos.kingSquare[mover];
     const bool inCheck = SquareAttacked(king, opp) != 0;
+    const uint64_t shields = inCheck ? 0 : ShieldSquares(king, mover);
     Move *const moves = MoveStack.moves;
     const int begin = MoveStack.first[ply], end = MoveStack.first[ply + 1];
     int w = begin;
@@ -305,7 +306,7 @@ int GenerateLegalMoves() {
         const Move m = moves[r];
         if ((m & CASTLE_FLAGS) && !CastleIsLegal(m)) continue;
         const bool certain = !inCheck && !(m & (EN_PASSANT | CASTLE_FLAGS)) && MovePiece(m) != King &&
-                             !MayUncoverKing(MoveFrom(m), king, mover);
+                             !((shields >> MoveFrom(m)) & 1);
         if (!certain) {
             MakeMove(m);
             const int attacked = SquareAttacked(Pos.kingSquare[mover], opp);
