@@ -321,6 +321,11 @@ int SliderMobility(int square, int piece, int side, const uint32_t *ownMap, cons
     return pins + RookMobility[mobility] - SLIDER_MOBILITY_OFFSET;
 }
 
+int FullEvaluation() {
+    BuildAttackMaps();
+    return SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+}
+
 int Evaluate(int alpha, int beta) {
     if (IsDeadDraw()) return 0;
     const int material = Pos.material[Pos.side] - Pos.material[Pos.xside];
@@ -331,8 +336,7 @@ int Evaluate(int alpha, int beta) {
     const uint64_t signature = EvalSignature();
     int score;
     if (ProbeEvalCache(signature, &score)) return score;
-    BuildAttackMaps();
-    score = SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+    score = FullEvaluation();
     StoreEvalCache(signature, score);
     return score;
 }
