@@ -150,7 +150,9 @@ void FillPieceKeys();
 
 // Puts a piece with its slot on an empty square of a record and updates every
 // derived field and the key. Making moves and reading a FEN share it.
-inline void PutPiece(Position &p, int piece, int colour, int slot, int sq) {
+// Always inlined: in make/unmake the record is the global one, whose fields
+// then sit at fixed addresses.
+[[gnu::always_inline]] inline void PutPiece(Position &p, int piece, int colour, int slot, int sq) {
     p.board[sq] = piece;
     p.colour[sq] = colour;
     p.pieceSlot[sq] = slot;
