@@ -13,6 +13,10 @@ int main(int argc, char **argv) {
     JoinText(GameFileName, sizeof GameFileName, MakeFilePath(LearnDir, GAME_FILE_NAME));
     PrintPrompts();
     CommandLoop();
-    EndRun();
+    // The Learn option, when xboard set it, overrides the configuration.
+    if (LearnOption < 0)
+        EndRun();
+    else if (LearnOption)
+        WriteLearned();
     return 0;
 }

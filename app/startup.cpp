@@ -213,6 +213,8 @@ void MakeConsoleUnbuffered() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+const char *EngineVersion() { return VERSION_TEXT; }
+
 void PrintBanner(FILE *messages) {
     std::fprintf(messages, "# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
     if (SecondInstance == 2) std::fprintf(messages, "# warning: tarnvik(2): learn file write disable \n");

@@ -98,14 +98,14 @@ int64_t Percent(int64_t x, int64_t percent) { return x / 100 * percent + x % 100
 // moves still to come before the clock is refilled cannot pay from their own
 // increment; the search stops at 95 % of it, so it cannot pass the clock.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
-                   int64_t fixedTime) {
+                   int64_t fixedTime, int64_t lagReserve) {
     clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
     increment = Clamp(increment, 0, MAX_CENTISECONDS);
     if (movesPlayed < 0) movesPlayed = 0;
     if (fixedTime > 0) {
         // The time the user set, unless the clock itself is shorter.
         if (clockLeft >= fixedTime) return fixedTime;
-        return clockLeft > LAG_RESERVE ? clockLeft - LAG_RESERVE : 0;
+        return clockLeft > lagReserve ? clockLeft - lagReserve : 0;
     }
     int64_t share;       // the moves the free clock is divided among
     int64_t movesAhead;  // moves after this one that are paid from the same clock
@@ -117,7 +117,7 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
         movesAhead = PLANNED_GAME_MOVES - 1 - int64_t(movesPlayed);
         if (movesAhead < MIN_MOVES_AHEAD) movesAhead = MIN_MOVES_AHEAD;
     }
-    int64_t freeClock = clockLeft - LAG_RESERVE;
+    int64_t freeClock = clockLeft - lagReserve;
     if (freeClock <= 0) return 0;
     // The overhead of the moves to come, less what their increments pay.
     int64_t overheadAhead = Clamp(Percent(freeClock, OVERHEAD_SHARE_PERCENT), movesAhead * MIN_MOVE_OVERHEAD,

@@ -9,7 +9,7 @@ constexpr int MOVES_PER_CONTROL = 40;  // the "time" rule's assumed control, rep
 
 // Kept back from every budget of a GUI's clock, in centiseconds, for the
 // interface's lag in starting the engine's clock and stopping it when the move
-// arrives. A user's own allowance for a slow interface belongs on top of it.
+// arrives, unless the user sets an allowance of their own (UCI's Move Overhead).
 constexpr int64_t LAG_RESERVE = 20;
 
 int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply count one
@@ -30,5 +30,6 @@ int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);
 // the moves the engine has made in the game so far, and fixedTime a fixed time
 // per move (0: none). All times in centiseconds. Never negative, and never so
 // much that the search, which stops at 95 % of it, could pass the clock.
+// lagReserve is the reserve for the interface's lag.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
-                   int64_t fixedTime);
+                   int64_t fixedTime, int64_t lagReserve = LAG_RESERVE);

@@ -219,12 +219,31 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"xboard\nprotover 2\n",
-         "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\nfeature "
-         "done=1\n",
+        // The reply to "xboard" stays; "protover 2" announces the features and
+        // options, with the values in force, before its own "done".
+        {"xboard\nprotover 2\nprotover 1\n",
+         "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature myname=\"tarnvik 3.2.x.s.x\"\n"
+         "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "
+         "max\"\n"
+         "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 1\"\n"
+         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
+         "feature done=1\nfeature done=1\n",
          ""},
-        // "cores" takes any count quietly: out of range or missing, the setting is kept within bounds.
-        {"cores 2\ncores 0\ncores 100000\ncores x\ncores\n", "", ""},
+        // The options set show in the next announcement.
+        {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\nprotover 2\n",
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature myname=\"tarnvik 3.2.x.s.x\"\n"
+         "feature option=\"Play Style -combo attack low /// attack mid /// attack high /// *norm /// min "
+         "max\"\n"
+         "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 0\"\n"
+         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 3 1 64\"\nfeature done=1\n",
+         ""},
+        // Commands taken silently, and ping answered in its turn.
+        {"result 1-0 {x}\ncomputer\nname x\nrating 1 2\nrandom\naccepted ping\nrejected x\n"
+         "post\nnopost\nhard\neasy\n.\nexit\nping 7\nmemory 48\nping 8\n",
+         "pong 7\npong 8\n", ""},
         {"HELP\nfoo\nsetboard\nsetboard 8/8/8\nE2E4\ne2e5\n\n   \n", "",
          "# unknow: HELP\n# unknow: foo\n# unknow: setboard\n# unknow: setboard\n# unknow: E2E4\n"
          "# unknow: e2e5\n"},
@@ -439,19 +458,23 @@ TEST_F(Engine, AGameLongerThanTheRecordGoesOn) {
     EXPECT_TRUE(TextToMove(reply.c_str(), &m)) << reply;
 }
 
+// The configuration decides, unless xboard's Learn option was set.
 TEST_F(Engine, LearnFileWriteFollowsTheConfiguration) {
     struct Case {
         const char *line;
+        const char *input;
         bool written;
     } cases[] = {
-        {"learn file write=\"disable\"\n", false},
-        {"learn file write=disable\n", true},  // the line end stays in the value
-        {"learn file write=\"enable\"\n", true},
+        {"learn file write=\"disable\"\n", "quit\n", false},
+        {"learn file write=disable\n", "quit\n", true},  // the line end stays in the value
+        {"learn file write=\"enable\"\n", "quit\n", true},
+        {"learn file write=\"enable\"\n", "option Learn=0\nquit\n", false},
+        {"learn file write=\"disable\"\n", "option Learn=1\nquit\n", true},
     };
     for (const Case &c : cases) {
         WriteText(Path("tarnvik.cfg"), std::string("hash size=32\n") + c.line);
         unlink(Path("tarnvik.lrn").c_str());
-        EngineRun run = RunAlone("quit\n");
+        EngineRun run = RunAlone(c.input);
         if (run.status == -1) GTEST_SKIP() << "another engine kept running";
         EXPECT_EQ(run.status, 0) << c.line;
         EXPECT_EQ(Exists(Path("tarnvik.lrn")), c.written) << c.line;

@@ -170,7 +170,7 @@ TEST(ConsoleReport, LineHasFixedColumnsAndAtMost14Moves) {
     };
     for (const Case &c : cases) {
         char buffer[REPORT_LINE_BYTES];
-        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, ExactScore, c.elapsed, c.nodes, c.line}),
+        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, ExactScore, c.elapsed, c.nodes, c.line, 1}),
                   c.text);
     }
 }

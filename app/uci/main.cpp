@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     PrintBanner(stderr);
     if (!LoadEngineQuietly()) return 1;
     InitSettings();
-    StartReader();
+    StartUciReader();
     UciLoop();
     if (Settings.learn) WriteLearned();
     return 0;
