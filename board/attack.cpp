@@ -2,6 +2,37 @@
 
 #include "board/board.h"
 
+namespace {
+
+// The same steps as StepDelta, in its order: files and ranks, diagonals, knight jumps.
+constexpr int STEP_DELTAS[16] = {1, 16, -1, -16, 15, 17, -15, -17, 14, -14, 18, -18, 31, -31, 33, -33};
+constexpr int FIRST_DIAGONAL_STEP = 4, FIRST_JUMP_STEP = 8;
+
+constexpr StepTargetTable MakeStepSquares() {
+    StepTargetTable table{};
+    for (int sq = 0; sq < 64; sq++) {
+        for (int i = 0; i < 16; i++) {
+            StepTargets &targets = table.step[sq][i];
+            for (int to = Square88(sq) + STEP_DELTAS[i]; OnBoard88(to); to += STEP_DELTAS[i]) {
+                targets.squares[targets.length++] = int8_t(SquareFrom88(to));
+                if (i >= FIRST_JUMP_STEP) break;
+            }
+        }
+    }
+    return table;
+}
+
+// The steps from a square to the squares a pawn of each colour attacks it from:
+// a White pawn captures towards row 0, so it stands one row further on.
+constexpr int PawnAttackerSteps[2][2] = {{4, 5}, {6, 7}};
+
+}  // namespace
+
+constexpr StepTargetTable StepSquares = MakeStepSquares();
+static_assert(StepSquares.step[SQ_A1][6].squares[0] == SQ_A1 - 7 && StepSquares.step[SQ_H8][2].length == 7);
+static_assert(StepSquares.step[SQ_A8][8].length == 0 && StepSquares.step[SQ_A8][14].squares[0] == 17);
+static_assert(StepSquares.step[SQ_E1 - 8][PawnAttackerSteps[White][0]].squares[0] == SQ_E1 - 1);
+
 int AttackMask[256];
 int AttackStep[256];
 
@@ -23,27 +54,39 @@ void InitAttackTables() {
     }
 }
 
+// Looks outwards from the target: the pawn and knight squares, the king ring,
+// then each ray up to its first piece. Kinds the attacker has none of are skipped.
 int SquareAttacked(int target, int attacker) {
-    const int target88 = Square88(target);
-    const int last = Pos.listLast[attacker];
-    for (int slot = Pos.listFirst[attacker]; slot <= last; slot++) {
-        const int from = Pos.pieceList[slot];
-        if (from < 0) continue;
-        const int bit = 1 << Pos.board[from];
-        const int x = Square88(from) - target88 + 119;
-        if ((AttackMask[x] & bit) == 0) continue;
-        if (bit & SLIDER_BITS) {
-            // Walk from the target towards the piece; the first occupied
-            // square decides.
-            const int step = AttackStep[x];
-            int v = target88 + step;
-            while (SquareFrom88(v) != from && Pos.colour[SquareFrom88(v)] == NoColour) v += step;
-            if (SquareFrom88(v) == from) return 1;
-            continue;
+    const StepTargets *steps = StepSquares.step[target];
+    const int32_t *count = Pos.pieceCount[attacker];
+    auto holds = [attacker](int sq, int piece) {
+        return Pos.board[sq] == piece && Pos.colour[sq] == attacker;
+    };
+
+    if (count[Pawn] > 0) {
+        for (int i : PawnAttackerSteps[attacker])
+            if (steps[i].length > 0 && holds(steps[i].squares[0], Pawn)) return 1;
+    }
+    if (count[Knight] > 0) {
+        for (int i = FIRST_JUMP_STEP; i < 16; i++)
+            if (steps[i].length > 0 && holds(steps[i].squares[0], Knight)) return 1;
+    }
+    const bool lines = count[Rook] + count[Queen] > 0, diagonals = count[Bishop] + count[Queen] > 0;
+    for (int i = 0; i < FIRST_JUMP_STEP; i++) {
+        const StepTargets &ray = steps[i];
+        if (ray.length == 0) continue;
+        if (holds(ray.squares[0], King)) return 1;
+        const bool diagonal = i >= FIRST_DIAGONAL_STEP;
+        if (!(diagonal ? diagonals : lines)) continue;
+        for (int k = 0; k < ray.length; k++) {
+            const int sq = ray.squares[k];
+            if (Pos.colour[sq] == NoColour) continue;
+            if (Pos.colour[sq] == attacker) {
+                const int piece = Pos.board[sq];
+                if (piece == Queen || piece == (diagonal ? Bishop : Rook)) return 1;
+            }
+            break;
         }
-        if (bit != PAWN_BIT) return 1;
-        // A pawn captures only forwards: White towards row 0, Black towards row 7.
-        if (attacker == White ? Row(target) < Row(from) : Row(target) > Row(from)) return 1;
     }
     return 0;
 }

@@ -6,6 +6,20 @@
 
 #include "board/position.h"
 
+// board/attack.cpp: the target squares of every step of StepDelta from every
+// square, worked out at compile time so that the generator and the attack test
+// walk plain square lists instead of stepping and testing Square88 values: for
+// a slider step the squares along the ray, nearest first; for a knight or king
+// step the one square, when it is on the board.
+struct StepTargets {
+    int8_t length;
+    int8_t squares[7];
+};
+struct StepTargetTable {
+    StepTargets step[64][16];  // [square][step index of StepDelta]
+};
+extern const StepTargetTable StepSquares;
+
 // board/attack.cpp: attack tables, indexed by Square88(attacker) - Square88(target) + 119.
 extern int AttackMask[256];
 extern int AttackStep[256];

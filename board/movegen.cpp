@@ -1,6 +1,7 @@
 // Move generation into the move stack: pseudo-legal moves, captures and
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
+#include <cstdint>
 #include <utility>
 
 #include "board/board.h"
@@ -14,6 +15,63 @@ constexpr int MAX_GENERATED_MOVES = 16 * 27 + 4;
 static_assert(MAX_GENERATED_MOVES < MOVE_STACK_SIZE);
 
 namespace {
+
+// The squares each piece kind could capture on from each square of an empty
+// board, and those along each slider ray, as bit sets (bit n = square n). The
+// capture generator skips a piece, or a ray, that has no enemy piece on them.
+struct CaptureReachTable {
+    uint64_t piece[8][64];  // by piece code; pawns in pawnOf
+    uint64_t pawnOf[2][64];
+    uint64_t ray[64][8];  // by StepDelta index
+};
+
+constexpr int REACH_STEPS[16] = {1, 16, -1, -16, 15, 17, -15, -17, 14, -14, 18, -18, 31, -31, 33, -33};
+
+constexpr CaptureReachTable MakeCaptureReach() {
+    CaptureReachTable t{};
+    for (int sq = 0; sq < 64; sq++) {
+        for (int i = 0; i < 16; i++) {
+            uint64_t bits = 0;
+            for (int to = Square88(sq) + REACH_STEPS[i]; OnBoard88(to); to += REACH_STEPS[i]) {
+                bits |= uint64_t(1) << SquareFrom88(to);
+                if (i >= 8) break;
+            }
+            if (i < 8) {
+                t.ray[sq][i] = bits;
+                t.piece[Queen][sq] |= bits;
+                t.piece[i < 4 ? Rook : Bishop][sq] |= bits;
+                const int next = Square88(sq) + REACH_STEPS[i];
+                if (OnBoard88(next)) t.piece[King][sq] |= uint64_t(1) << SquareFrom88(next);
+            } else {
+                t.piece[Knight][sq] |= bits;
+            }
+        }
+        // A White pawn captures towards row 0, a Black one towards row 7.
+        for (int delta : {-17, -15})
+            if (OnBoard88(Square88(sq) + delta))
+                t.pawnOf[White][sq] |= uint64_t(1) << SquareFrom88(Square88(sq) + delta);
+        for (int delta : {15, 17})
+            if (OnBoard88(Square88(sq) + delta))
+                t.pawnOf[Black][sq] |= uint64_t(1) << SquareFrom88(Square88(sq) + delta);
+    }
+    return t;
+}
+
+constexpr CaptureReachTable CaptureReach = MakeCaptureReach();
+static_assert(CaptureReach.piece[King][SQ_A8] == (uint64_t(1) << 1 | uint64_t(1) << 8 | uint64_t(1) << 9));
+static_assert(CaptureReach.pawnOf[White][SQ_E1 - 8] ==
+              (uint64_t(1) << (SQ_E1 - 17) | uint64_t(1) << (SQ_E1 - 15)));
+
+// The squares of the pieces of one colour.
+inline uint64_t SquaresOf(int colour) {
+    uint64_t squares = 0;
+    const int last = Pos.listLast[colour];
+    for (int slot = Pos.listFirst[colour]; slot <= last; slot++) {
+        const int sq = Pos.pieceList[slot];
+        if (sq >= 0) squares |= uint64_t(1) << (sq & 63);
+    }
+    return squares;
+}
 
 // Where a generator may write for `ply`: 0 when first[ply + 1] itself lies
 // outside the stack, which only a runaway recursion could cause.
@@ -52,6 +110,8 @@ int GenerateList(int ply, int start) {
     const int enemyKing = Pos.kingSquare[opp];
     const int step = PawnStep[side];
     const int promotionRow = PromotionRow[side];
+    // Captures only: the enemy's squares, to pass over pieces and rays that reach none.
+    const uint64_t enemies = CapturesOnly ? SquaresOf(opp) : 0;
 
     if (!CapturesOnly) {
         const int target = EnPassantTarget(ply, step);
@@ -74,6 +134,8 @@ int GenerateList(int ply, int start) {
 
         if (piece == Pawn) {
             const int to = from + step;
+            if (CapturesOnly && Row(to) != promotionRow && (CaptureReach.pawnOf[side][from] & enemies) == 0)
+                continue;
             const Move fromBits = Move(from) << 6;
             if (Pos.colour[to] == NoColour) {
                 if (Row(to) == promotionRow) {
@@ -101,13 +163,13 @@ int GenerateList(int ply, int start) {
             continue;
         }
 
-        const int from88 = Square88(from);
+        if (CapturesOnly && (CaptureReach.piece[piece][from] & enemies) == 0) continue;
         const int lastStep = StepLast[piece];
+        const StepTargets *steps = StepSquares.step[from];
         if (piece == Knight || piece == King) {
             for (int i = StepFirst[piece]; i <= lastStep; i++) {
-                const int to88 = from88 + StepDelta[i];
-                if (!OnBoard88(to88)) continue;
-                const int to = SquareFrom88(to88);
+                if (steps[i].length == 0) continue;
+                const int to = steps[i].squares[0];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
                     if (!CapturesOnly) emit(base | Move(to));
@@ -120,9 +182,10 @@ int GenerateList(int ply, int start) {
         }
 
         for (int i = StepFirst[piece]; i <= lastStep; i++) {
-            const int delta = StepDelta[i];
-            for (int to88 = from88 + delta; OnBoard88(to88); to88 += delta) {
-                const int to = SquareFrom88(to88);
+            if (CapturesOnly && (CaptureReach.ray[from][i] & enemies) == 0) continue;
+            const StepTargets &ray = steps[i];
+            for (int k = 0; k < ray.length; k++) {
+                const int to = ray.squares[k];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
                     if (!CapturesOnly) emit(base | Move(to));
@@ -198,28 +261,28 @@ int CastleIsLegal(Move m) {
 
 namespace {
 
-// True when a piece leaving `from` might uncover an attack on the king of
-// `mover` on `king`: `from` lies on a line through the king with nothing in
-// between, and the first piece beyond it is an enemy slider that moves along
-// that line. When this is false, a move from `from` cannot leave the king
-// attacked (unless the king was attacked already).
-bool MayUncoverKing(int from, int king, int mover) {
-    const int x = Square88(from) - Square88(king) + 119;
-    if ((AttackMask[x] & SLIDER_BITS) == 0) return false;
-    const int step = AttackStep[x];
-    int v = Square88(king) + step;
-    while (SquareFrom88(v) != from) {
-        if (Pos.colour[SquareFrom88(v)] != NoColour) return false;
-        v += step;
+// The squares from which a piece of `mover` leaving might uncover an attack on
+// its king on `king`: the first piece along a ray from the king is the mover's
+// own, and the first piece beyond it is an enemy slider that moves along that
+// ray. A move from any other square cannot leave the king attacked (unless the
+// king was attacked already).
+uint64_t ShieldSquares(int king, int mover) {
+    uint64_t shields = 0;
+    const StepTargets *rays = StepSquares.step[king];
+    for (int d = 0; d < 8; d++) {
+        const StepTargets &ray = rays[d];
+        int k = 0;
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
+        if (k == ray.length || Pos.colour[ray.squares[k]] != mover) continue;
+        const int shield = ray.squares[k];
+        for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
+        }
+        if (k == ray.length || Pos.colour[ray.squares[k]] == mover) continue;
+        const int piece = Pos.board[ray.squares[k]];
+        const bool diagonal = d >= 4;  // StepDelta lists files and ranks first
+        if (piece == Queen || piece == (diagonal ? Bishop : Rook)) shields |= uint64_t(1) << shield;
     }
-    for (v += step; OnBoard88(v); v += step) {
-        const int sq = SquareFrom88(v);
-        if (Pos.colour[sq] == NoColour) continue;
-        if (Pos.colour[sq] == mover) return false;
-        const int along = (step == 1 || step == -1 || step == 16 || step == -16) ? ROOK_BIT : BISHOP_BIT;
-        return ((1 << Pos.board[sq]) & (along | QUEEN_BIT)) != 0;
-    }
-    return false;
+    return shields;
 }
 
 }  // namespace
@@ -235,6 +298,7 @@ int GenerateLegalMoves() {
     const int mover = Pos.side, opp = mover ^ 1;
     const int king = Pos.kingSquare[mover];
     const bool inCheck = SquareAttacked(king, opp) != 0;
+    const uint64_t shields = inCheck ? 0 : ShieldSquares(king, mover);
     Move *const moves = MoveStack.moves;
     const int begin = MoveStack.first[ply], end = MoveStack.first[ply + 1];
     int w = begin;
@@ -242,7 +306,7 @@ int GenerateLegalMoves() {
         const Move m = moves[r];
         if ((m & CASTLE_FLAGS) && !CastleIsLegal(m)) continue;
         const bool certain = !inCheck && !(m & (EN_PASSANT | CASTLE_FLAGS)) && MovePiece(m) != King &&
-                             !MayUncoverKing(MoveFrom(m), king, mover);
+                             !((shields >> MoveFrom(m)) & 1);
         if (!certain) {
             MakeMove(m);
             const int attacked = SquareAttacked(Pos.kingSquare[mover], opp);

@@ -65,6 +65,4 @@ int SquareFromName(const char *text) {
     return ('8' - text[1]) * 8 + (text[0] - 'a');
 }
 
-void AssertOrAbort(bool condition) {
-    if (!condition) std::abort();
-}
+void AbortOnBrokenInvariant() { std::abort(); }

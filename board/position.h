@@ -152,7 +152,9 @@ void FillPieceKeys();
 
 // Puts a piece with its slot on an empty square of a record and updates every
 // derived field and the key. Making moves and reading a FEN share it.
-inline void PutPiece(Position &p, int piece, int colour, int slot, int sq) {
+// Always inlined: in make/unmake the record is the global one, whose fields
+// then sit at fixed addresses.
+[[gnu::always_inline]] inline void PutPiece(Position &p, int piece, int colour, int slot, int sq) {
     p.board[sq] = piece;
     p.colour[sq] = colour;
     p.pieceSlot[sq] = slot;
@@ -175,5 +177,10 @@ void RandomSeed(uint32_t seed);
 // First square whose name matches the text's first two characters, or -1.
 int SquareFromName(const char *text);
 
-// Ends the process abnormally when an internal invariant is broken.
-void AssertOrAbort(bool condition);
+// Ends the process abnormally when an internal invariant is broken. Inline, with
+// the abort out of line, so that the checks in make/unmake cost a compare each.
+[[noreturn]] void AbortOnBrokenInvariant();
+inline void AssertOrAbort(bool condition) {
+    if (!condition) [[unlikely]]
+        AbortOnBrokenInvariant();
+}

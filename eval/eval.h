@@ -14,6 +14,9 @@ void BuildEvalTables();
 
 // eval/evaluate.cpp, with KingSafety in eval/kingsafety.cpp.
 int Evaluate(int alpha, int beta);  // score for the side to move
+// The full evaluation worked out afresh, without the exits and the cache of
+// Evaluate: the attack maps built and both sides summed.
+int FullEvaluation();
 int KingSafety(int side);
 
 // Mobility and pin score of a bishop or rook of `side` on `square`, read from the

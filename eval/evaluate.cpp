@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "eval/attackmap.h"
+#include "eval/evalcache.h"
 #include "eval/geometry.h"
 #include "eval/eval.h"
 #include "eval/tables.h"
@@ -320,11 +321,22 @@ int SliderMobility(int square, int piece, int side, const uint32_t *ownMap, cons
     return pins + RookMobility[mobility] - SLIDER_MOBILITY_OFFSET;
 }
 
+int FullEvaluation() {
+    BuildAttackMaps();
+    return SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+}
+
 int Evaluate(int alpha, int beta) {
     if (IsDeadDraw()) return 0;
     const int material = Pos.material[Pos.side] - Pos.material[Pos.xside];
     if (alpha >= material + LAZY_MARGIN || beta <= material - LAZY_MARGIN) return material;
 
-    BuildAttackMaps();
-    return SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+    // The search meets many positions again (other move orders, the next
+    // iteration); their full scores come from the cache.
+    const uint64_t signature = EvalSignature();
+    int score;
+    if (ProbeEvalCache(signature, &score)) return score;
+    score = FullEvaluation();
+    StoreEvalCache(signature, score);
+    return score;
 }

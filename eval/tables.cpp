@@ -9,6 +9,7 @@
 #include "eval/eval.h"
 
 constinit thread_local int32_t PieceSquareTable[2][8][64] = {};
+constinit thread_local uint64_t EvalTablesBuilt = 0;
 int PlayStyle = AttackMid;
 const char *const PlayStyleName[5] = {"attack low", "attack mid", "attack high", "norm", "min max"};
 
@@ -93,6 +94,7 @@ void ScaleKingTable(int side) {
 }  // namespace
 
 void BuildEvalTables() {
+    EvalTablesBuilt++;
     std::memset(PieceSquareTable, 0, sizeof PieceSquareTable);
     for (int side = White; side <= Black; side++) {
         for (int piece = Knight; piece <= King; piece++)

@@ -7,6 +7,9 @@
 
 // [side][piece code][square]; piece codes 0 and 7 stay zero.
 extern constinit thread_local int32_t PieceSquareTable[2][8][64];  // one per search thread
+// How many times this thread has run BuildEvalTables: scores cached under older
+// tables never count.
+extern constinit thread_local uint64_t EvalTablesBuilt;
 
 // The largest value each reach table may take, by piece code (pawn and king
 // tables come from elsewhere or are scaled later).

@@ -2,6 +2,8 @@
 
 #include "search/trans.h"
 
+#include <sys/mman.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,29 @@ uint32_t TransGeneration = 0;
 
 // Anything past a few digits is out of range anyway; the reader saturates here.
 constexpr int64_t HASH_SIZE_CEILING = INT64_C(1000000000000);
+
+namespace {
+
+// The tables come straight from the kernel as zero pages that are mapped only
+// when first touched, as calloc gives them, and are asked to be backed by huge
+// pages: every probe lands on a random entry, and with small pages nearly every
+// one also misses the address translation cache.
+TransEntry *AllocateTable(size_t entries) {
+    const size_t bytes = entries * sizeof(TransEntry);
+    void *table = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (table == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(table, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<TransEntry *>(table);
+}
+
+void FreeTable(TransEntry *&table, size_t entries) {
+    if (table) munmap(table, entries * sizeof(TransEntry));
+    table = nullptr;
+}
+
+}  // namespace
 
 void ClearTrans() {
     if (++TransGeneration != 0) return;
@@ -37,22 +62,18 @@ int HashInit(const char *text, std::FILE *messages) {
     }
     int32_t entries = int32_t(1) << (n / 2);
     // Start-up calls this once; a repeated call (the tests) replaces the tables.
-    for (TransEntry *&table : TransTable) {
-        std::free(table);
-        table = nullptr;
-    }
+    for (TransEntry *&table : TransTable) FreeTable(table, size_t(TransEntries));
     TransEntries = 0;
     for (int side = 0; side < 2; ++side) {
-        TransTable[side] = static_cast<TransEntry *>(std::calloc(size_t(entries), sizeof(TransEntry)));
+        TransTable[side] = AllocateTable(size_t(entries));
         if (!TransTable[side]) {
             std::fprintf(stderr, "# error: HashInit: out of memory \n");
-            std::free(TransTable[0]);
-            TransTable[0] = nullptr;
+            FreeTable(TransTable[0], size_t(entries));
             return 0;
         }
     }
     TransEntries = entries;
-    TransGeneration = 0;  // calloc's zeros are empty slots of generation 0
+    TransGeneration = 0;  // fresh zero pages are empty slots of generation 0
     // The keys come from the generator's starting state; nothing may draw before this.
     FillPieceKeys();
     std::fprintf(messages, "# get mem %" PRIu64 " byte(s) \n", TransBytes(uint64_t(entries)));

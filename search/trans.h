@@ -91,6 +91,13 @@ inline TransEntry &TransSlot() {
 // The current position's slot, decoded.
 inline TransData ReadTransSlot() { return ReadSlot(TransSlot()); }
 
+// Starts loading the entry of the current position into the cache. The search
+// calls it right after making a move whose node will probe the table, so that
+// the load from memory overlaps the work the node does before its probe.
+inline void PrefetchTrans() {
+    if (TransTable[Pos.side]) __builtin_prefetch(&TransSlot());
+}
+
 inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
     const TransData e = ReadTransSlot();
     if (e.key != Pos.key || e.generation != TransGeneration) return {0, 0, 0};

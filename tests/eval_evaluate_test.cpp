@@ -297,3 +297,93 @@ TEST_F(EvalTest, ColourMirrorGivesTheSameScore) {
 }
 
 }  // namespace
+
+// The full evaluation remembers the scores of positions it has seen. Each case
+// evaluates a position, changes what the evaluation reads, and checks that the
+// next score is the one a fresh build of the maps gives, not the remembered one.
+class EvalCacheTest : public EvalTest {
+protected:
+    static void SetUpTestSuite() { EvalTest::SetUpTestSuite(); }
+    void SetUp() override { searchPly = 0; }
+    static int FreshScore() {
+        BuildAttackMaps();
+        return SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
+    }
+    static void Play(const std::vector<std::string> &moves) {
+        for (const std::string &text : moves) {
+            Move m = 0;
+            ASSERT_EQ(TextToMove(text.c_str(), &m), 1) << text;
+            MakeMove(m);
+        }
+    }
+};
+
+// White rooks on a1 and h1 change places by a round trip, so the board is the
+// same but the piece list holds them in the other order; against a lone black
+// rook the rook term rounds a half, which depends on the running sum.
+const char *const ROOKS = "r3k3/pp6/8/8/8/8/2P1K1P1/R6R w - -";
+// The king and rook walk to c1 and d1 without castling: the same pieces in the
+// same list slots as after the long castling, but an uncastled king.
+const char *const CASTLING_WALK = "4k2r/ppp2ppp/1q6/8/8/8/5PPP/R3K3 w - -";
+const std::vector<std::string> CASTLING_WALK_MOVES = {"e1d2", "h8g8", "a1d1", "g8h8", "d2c2",
+                                                      "h8g8", "c2c1", "g8h8", "h2h3", "h8g8"};
+const char *const ITALIAN = "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -";
+const std::vector<std::string> ROOKS_SWAP = {"a1a3", "e8d8", "h1a1", "d8e8", "a3h3", "e8d8", "h3h1", "d8e8"};
+
+TEST_F(EvalCacheTest, ScoresFollowEveryChangeTheEvaluationReads) {
+    const struct {
+        const char *why;
+        const char *fen;
+        std::vector<std::string> moves;  // played before the first score
+        void (*change)();
+    } cases[] = {
+        {"null move: the other side to move", ITALIAN, {}, [] { MakeMove(0); }},
+        // The score after a move taken back and another one made is that of the new position.
+        {"undo: a capture scored, taken back and another move made",
+         ITALIAN,
+         {},
+         [] {
+             Play({"f3e5"});
+             Evaluate(-FULL, FULL);
+             UnmakeMove(Pos.moveHistory[Pos.gamePly + searchPly - 1]);
+             Play({"b1c3"});
+         }},
+        {"setboard: the same board, White without castling rights",
+         "r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq -",
+         {},
+         [] { ASSERT_EQ(ReadFen("r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w kq -"), 1); }},
+        {"setboard: the same board, the other side to move",
+         ITALIAN,
+         {},
+         [] { ASSERT_EQ(ReadFen("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq -"), 1); }},
+        {"new: the start position after another game",
+         "4k3/8/8/8/8/8/4PP2/4K3 w - -",
+         {},
+         [] { ASSERT_EQ(SetStartPosition(), 1); }},
+        {"castled: the same board reached by castling", CASTLING_WALK, CASTLING_WALK_MOVES,
+         [] {
+             ASSERT_EQ(ReadFen("4k2r/ppp2ppp/1q6/8/8/8/5PPP/R3K3 w Q -"), 1);
+             Play({"e1c1", "h8f8", "h2h3", "f8g8"});
+         }},
+        {"the tables rebuilt for another position",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w kq -",
+         {},
+         [] {
+             ASSERT_EQ(ReadFen("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - -"), 1);
+             BuildEvalTables();
+             ASSERT_EQ(ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w kq -"), 1);
+         }},
+        {"the same board with the pieces listed in another order", ROOKS, {}, [] { Play(ROOKS_SWAP); }},
+    };
+    for (const auto &c : cases) {
+        Load(c.fen);
+        Play(c.moves);
+        const int before = Evaluate(-FULL, FULL);
+        c.change();
+        const int fresh = FreshScore();
+        EXPECT_EQ(Evaluate(-FULL, FULL), fresh) << c.why;
+        // Each change must move the score, or the case could not catch a stale one
+        // (for the rook order: only while the rounding still depends on it).
+        EXPECT_NE(fresh, before) << c.why;
+    }
+}

@@ -1,6 +1,7 @@
 // Evaluation tool: prints the static score of each FEN line read from standard
 // input ("invalid" when the FEN is refused), or with --bench measures how many
-// evaluations per second the release build does over a fixed set of positions.
+// full evaluations (attack maps and both sides' terms) per second the release
+// build does over a fixed set of positions.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,8 @@ int RunBench() {
         }
         BuildEvalTables();
         const auto start = std::chrono::steady_clock::now();
-        for (int round = 0; round < BENCH_ROUNDS; round++) checksum += Evaluate(-FULL_WINDOW, FULL_WINDOW);
+        // The full evaluation itself: Evaluate would answer every repeat from its cache.
+        for (int round = 0; round < BENCH_ROUNDS; round++) checksum += FullEvaluation();
         elapsed += std::chrono::steady_clock::now() - start;
         evaluations += BENCH_ROUNDS;
     }
