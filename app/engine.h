@@ -54,8 +54,12 @@ void PrintBanner(FILE *messages);
 const char *EngineVersion();
 // The configuration, the tables, the start position and the learn file or the
 // book, in that order; 0 (with the reason on standard error) when the run must
-// end. Progress lines go to messages. Every front end starts with it.
-int LoadEngine(FILE *messages);
+// end. Progress lines go to messages. Every front end starts with it. A front
+// end that can play without its data files gives builtInConfig, the text of
+// the shipped configuration: with no configuration file anywhere, the run then
+// takes those settings and goes on without a book when there is none; with
+// null, no configuration file ends the run.
+int LoadEngine(FILE *messages, const char *builtInConfig);
 int LoadLearnedOrBook();  // 0 when neither the learn file nor the book can be read
 void PrintPrompts();
 void EndRun();        // writes the learn file back unless the configuration disables it

@@ -1,6 +1,6 @@
-// Time budget of one move decision, from the console's "st" and "time"
-// commands, and the move numbering the budget counts in. Pure functions: the
-// front ends parse their commands with them and hand the result to the search.
+// Time budget of one move decision: the rules that turn a clock into a budget
+// and the move numbering they count in. Pure functions over figures: the front
+// ends read their commands' text themselves and hand the budget to the search.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,13 @@ constexpr int MOVES_PER_CONTROL = 40;  // the "time" rule's assumed control, rep
 // arrives, unless the user sets an allowance of their own (UCI's Move Overhead).
 constexpr int64_t LAG_RESERVE = 20;
 
+// The longest time the rules count with, in centiseconds (about 300 years): the
+// front ends saturate what they read to it, and the rules saturate what they
+// are given, so that no number a user types overflows the budget or the clock.
+constexpr int64_t MAX_CENTISECONDS = 100000000000000LL;
+
 int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply count one
 
-// The budget of "st": 0, leaving *budget alone, when the text does not start
-// with a number.
-int SecondsToCentiseconds(const char *text, int64_t *budget);
-// The whole number of centiseconds a "time" command gives (sign allowed,
-// saturated, trailing text ignored); 0, leaving *centiseconds alone, without one.
-int ReadCentiseconds(const char *text, int64_t *centiseconds);
 // The "time" rule's budget when no control is known: the clock shared by the
 // moves left before the next 40-move control, counted from the game's move number.
 int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);

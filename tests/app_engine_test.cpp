@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 #include "tests/engine_support.h"
 #include "tests/long_game.h"
@@ -984,6 +986,64 @@ TEST_F(Engine, AnInstalledEngineKeepsWhatItLearnsInTheUsersFolder) {
     EXPECT_EQ(system(("test -z \"$(ls -A '" + Path("elsewhere") + "')\"").c_str()), 0);
     EXPECT_EQ(system(("test \"$(ls -A '" + Path("usr/games") + "')\" = tarnvik").c_str()), 0);
     chmod(Path("usr/games").c_str(), 0755);
+}
+
+// A distributed-testing worker runs the UCI program alone, with no data file
+// beside it: it plays with the settings of the shipped configuration, says so
+// on standard error, uses no book and leaves nothing behind. A name that is
+// there but no file stays an error, and the console program still refuses.
+TEST_F(Engine, TheUciProgramAloneStartsWithTheShippedSettings) {
+    ASSERT_EQ(mkdir(Path("bare").c_str(), 0700), 0);
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + Path("bare") + "/'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/'").c_str()), 0);
+    char folder[PATH_MAX];
+    ASSERT_NE(realpath(Path("bare").c_str(), folder), nullptr);
+    program = "bare/tarnvik-uci";
+    EngineRun bare = RunEngine("uci\nisready\nposition startpos moves e2e4\ngo depth 3\nquit\n",
+                               Path("bare/tarnvik-uci"), Path("bare"));
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.err.find("# tarnvik.cfg not found in " + std::string(folder) +
+                            "/ nor in the installed data folder: built-in settings as shipped\n"),
+              std::string::npos)
+        << bare.err;
+    EXPECT_NE(bare.out.find("\nreadyok\n"), std::string::npos) << bare.out;
+    size_t best = bare.out.rfind("bestmove ");
+    ASSERT_NE(best, std::string::npos) << bare.out;
+    std::string move = bare.out.substr(best + 9, bare.out.find_first_of(" \n", best + 9) - best - 9);
+    InitAttackTables();
+    FillPieceKeys();
+    ASSERT_EQ(ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1);
+    Move m;
+    ASSERT_TRUE(TextToMove("e2e4", &m) && InsertMoveInGame(m, 0));
+    EXPECT_TRUE(TextToMove(move.c_str(), &m)) << "not a legal move: " << move;
+    EXPECT_EQ(system(("test \"$(ls -A '" + Path("bare") + "')\" = tarnvik-uci").c_str()), 0)
+        << "no learn file, nothing but the program";
+
+    // The options it announces are those of the program beside the shipped file.
+    auto options = [](const std::string &out) {
+        std::string lines;
+        for (size_t at = out.find("option "); at != std::string::npos; at = out.find("\noption ", at + 1))
+            lines += out.substr(at, out.find('\n', at + 1) - at) + "\n";
+        return lines;
+    };
+    program = "tarnvik-uci";
+    EngineRun shipped = RunEngine("uci\nquit\n", Path("tarnvik-uci"));
+    EXPECT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_NE(options(shipped.out), "");
+    EXPECT_EQ(options(bare.out), options(shipped.out));
+
+    ASSERT_EQ(mkdir(Path("bare/tarnvik.cfg").c_str(), 0700), 0);
+    program = "bare/tarnvik-uci";
+    EngineRun refused = RunEngine("quit\n", Path("bare/tarnvik-uci"), Path("bare"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("conf.file not found\n"), std::string::npos) << refused.err;
+    ASSERT_EQ(rmdir(Path("bare/tarnvik.cfg").c_str()), 0);
+
+    ASSERT_EQ(system(("cp '" TARNVIK_EXE "' '" + Path("bare") + "/'").c_str()), 0);
+    program = "bare/tarnvik";
+    EngineRun console = RunEngine("quit\n", Path("bare/tarnvik"), Path("bare"));
+    EXPECT_EQ(console.status, 1);
+    EXPECT_EQ(console.err, "conf.file not found\n");
 }
 
 }  // namespace
