@@ -13,15 +13,28 @@
 // that cannot be one is refused before it takes all memory.
 constexpr size_t LEARN_FILE_MAX_BYTES = size_t(1) << 30;
 
-int LearnLoad(const char *path, FileStatus *status) {
+namespace {
+
+// Reads a learn file whole and checks every record before any is used, so a
+// bad file is refused whole. Null when it could not be read (*status says why);
+// otherwise *result is FILE_OK or FILE_BAD_CONTENT.
+uint8_t *ReadCheckedLearnFile(const char *path, size_t *length, FileStatus *status, FileStatus *result) {
     FileStatus read = FILE_OK;
-    size_t length = 0;
-    uint8_t *buffer = ReadWholeFile(path, LEARN_FILE_MAX_BYTES, &length, &read);
+    uint8_t *buffer = ReadWholeFile(path, LEARN_FILE_MAX_BYTES, length, &read);
     if (status) *status = read;
-    if (!buffer) return 0;
-    // Check every record before linking any, so a bad file is refused whole.
+    if (!buffer) return nullptr;
     RecordScanResult scan;
-    FileStatus result = RecordScan(buffer, length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
+    *result = RecordScan(buffer, *length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
+    return buffer;
+}
+
+}  // namespace
+
+int LearnLoad(const char *path, FileStatus *status) {
+    size_t length = 0;
+    FileStatus result = FILE_OK;
+    uint8_t *buffer = ReadCheckedLearnFile(path, &length, status, &result);
+    if (!buffer) return 0;
     RecordWalk walk;
     RecordWalkBegin(&walk, buffer, length);
     const uint8_t *record;
@@ -58,13 +71,10 @@ alignas(BookEntry) uint8_t MergeScratch[BOOK_RECORD_MAX];
 
 int LearnMerge(const char *path, long *added, FileStatus *status) {
     *added = 0;
-    FileStatus read = FILE_OK;
     size_t length = 0;
-    uint8_t *buffer = ReadWholeFile(path, LEARN_FILE_MAX_BYTES, &length, &read);
-    if (status) *status = read;
+    FileStatus result = FILE_OK;
+    uint8_t *buffer = ReadCheckedLearnFile(path, &length, status, &result);
     if (!buffer) return 0;
-    RecordScanResult scan;
-    FileStatus result = RecordScan(buffer, length, &scan) ? FILE_OK : FILE_BAD_CONTENT;
     auto *record = reinterpret_cast<BookEntry *>(MergeScratch);
     RecordWalk walk;
     RecordWalkBegin(&walk, buffer, length);

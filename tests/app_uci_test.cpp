@@ -24,27 +24,12 @@ constexpr int QUIET_MS = 300;    // long enough to see that no reply comes
 
 const char *const UCI_WORDS[] = {"id ", "option ", "uciok", "readyok", "info ", "bestmove "};
 
-class Uci : public ::testing::Test {
+class Uci : public EngineFolderTest {
 protected:
-    static void SetUpTestSuite() { InitEngineQuietly("hash size=32\n"); }
-
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvik_uci_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/tarnvik-uci'").c_str()), 0);
-        // Small tables and no book moves: every "go" searches, and starts at once.
-        std::ofstream(dir + "/tarnvik.cfg")
-            << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
-        std::ofstream(dir + "/tarnvik.bk") << "e2e4 e7e5 g1f3 b8c6\n";
-    }
-
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+    void SetUp() override { MakeFolder(TARNVIK_UCI_EXE, "tarnvik-uci"); }
 
     std::string Exe() const { return dir + "/tarnvik-uci"; }
     bool LearnFileWritten() const { return access((dir + "/tarnvik.lrn").c_str(), F_OK) == 0; }
-
-    std::string dir;
 };
 
 bool StartsWith(const std::string &line, const std::string &prefix) {

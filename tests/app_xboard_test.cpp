@@ -84,24 +84,9 @@ std::string AnotherMove(const std::vector<std::string> &game, const std::string 
     return "";
 }
 
-class Xboard : public ::testing::Test {
+class Xboard : public EngineFolderTest {
 protected:
-    static void SetUpTestSuite() { InitEngineQuietly("hash size=32\n"); }
-
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvik_xboard_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(system(("cp '" TARNVIK_EXE "' '" + dir + "/tarnvik'").c_str()), 0);
-        // Small tables and no book moves: every move is searched, so every move has a line.
-        std::ofstream(dir + "/tarnvik.cfg")
-            << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
-        std::ofstream(dir + "/tarnvik.bk") << "e2e4 e7e5 g1f3 b8c6\n";
-    }
-
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
-
-    std::string dir;
+    void SetUp() override { MakeFolder(TARNVIK_EXE, "tarnvik"); }
 };
 
 // One step of a dialogue: what is sent, the line that ends the reply (read

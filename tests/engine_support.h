@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,33 @@ inline void HoldInstanceMarker() {
     bind(marker, reinterpret_cast<sockaddr *>(&address),
          socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
 }
+
+// A fixture for dialogues with one engine program: a fresh folder holding a copy
+// of it beside small tables and a book it never plays from, so that every move
+// is searched and every search starts at once.
+class EngineFolderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitEngineQuietly("hash size=32\n"); }
+
+    void MakeFolder(const std::string &exe, const std::string &program) {
+        std::string pattern = "/tmp/" + program + "_XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir = name.data();
+        ASSERT_EQ(system(("cp '" + exe + "' '" + dir + "/" + program + "'").c_str()), 0);
+        std::ofstream(dir + "/tarnvik.cfg")
+            << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
+        std::ofstream(dir + "/tarnvik.bk") << "e2e4 e7e5 g1f3 b8c6\n";
+    }
+
+    void TearDown() override {
+        if (dir.empty()) return;
+        ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+
+    std::string dir;
+};
 
 // An engine program talked to through pipes, line by line, while it runs. It
 // gets a network namespace of its own, so it cannot see the instance marker of
