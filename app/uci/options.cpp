@@ -86,31 +86,26 @@ void SetPlayStyle(const char *value) {
     Refuse("Play Style", value);
 }
 
+// A spin option's number within its bounds; refused with the option's name otherwise.
+int ReadSpin(const char *name, const char *value, int64_t low, int64_t high, int64_t *out) {
+    if (ReadNumber(value, out) && *out >= low && *out <= high) return 1;
+    Refuse(name, value);
+    return 0;
+}
+
 void SetMoveOverhead(const char *value) {
     int64_t ms = 0;
-    if (!ReadNumber(value, &ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
-        Refuse("Move Overhead", value);
-        return;
-    }
-    Settings.moveOverheadMs = ms;
+    if (ReadSpin("Move Overhead", value, 0, MAX_MOVE_OVERHEAD_MS, &ms)) Settings.moveOverheadMs = ms;
 }
 
 void SetMultiPv(const char *value) {
     int64_t lines = 0;
-    if (!ReadNumber(value, &lines) || lines < 1 || lines > MAX_MULTI_PV) {
-        Refuse("MultiPV", value);
-        return;
-    }
-    Settings.multiPv = int(lines);
+    if (ReadSpin("MultiPV", value, 1, MAX_MULTI_PV, &lines)) Settings.multiPv = int(lines);
 }
 
 void SetThreads(const char *value) {
     int64_t threads = 0;
-    if (!ReadNumber(value, &threads) || threads < 1 || threads > MAX_SEARCH_THREADS) {
-        Refuse("Threads", value);
-        return;
-    }
-    Settings.threads = int(threads);
+    if (ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &threads)) Settings.threads = int(threads);
 }
 
 void SetCheck(const char *name, const char *value, int *setting) {
