@@ -17,12 +17,8 @@ const uint32_t MergedAttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK,
 
 namespace {
 
-// One more attack on the word. The count has four bits; sixteen attackers of one
-// square need eight knights around it, and the count then stays at 15 instead of
-// wrapping to 0 and reading as "unattacked".
-inline void AddAttack(uint32_t &word, uint32_t classBit) {
-    word = (word + ((word & ATTACK_COUNT) != ATTACK_COUNT)) | classBit;
-}
+// One more attack on the word; the tally has room for every piece of a side.
+inline void AddAttack(uint32_t &word, uint32_t classBit) { word = (word + 1) | classBit; }
 
 // Walks one ray of a slider of `side`: every square up to and including the
 // first occupied one is attacked; behind an own slider that moves along this ray

@@ -118,7 +118,7 @@ inline void WalkSlider(int square, int piece, int side, const uint32_t *ownMap, 
         } else {
             pins += PIN;
             if (target == King)
-                pins += (ownMap[first] & ATTACK_COUNT) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
+                pins += AttackCount(ownMap[first]) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
         }
     }
 }
@@ -257,7 +257,7 @@ int SideEvaluation(int side) {
         const uint32_t ownMerged = MergedView(own);
         const uint32_t enemyMerged = MergedView(enemyMap[square]);
         if (enemyMerged != 0) {
-            score -= int(enemyMerged & ATTACK_COUNT);
+            score -= AttackCount(enemyMerged);
             const uint32_t pieceClass = MergedAttackClass[piece];
             const uint32_t enemyClasses = enemyMerged & ATTACK_CLASSES;
             const uint32_t ownClasses = ownMerged & ATTACK_CLASSES;
@@ -268,7 +268,7 @@ int SideEvaluation(int side) {
                 if (piece == Pawn) score -= HANGING_PAWN_EXTRA;
             } else {
                 if (piece == Pawn && !(ownMerged & PAWN_ATTACK) &&
-                    (ownMerged & ATTACK_COUNT) < (enemyMerged & ATTACK_COUNT))
+                    AttackCount(ownMerged) < AttackCount(enemyMerged))
                     score -= PAWN_OUTNUMBERED;
                 // The cheapest attacker is cheaper than the cheapest defender.
                 if (std::bit_floor(enemyClasses) > ownClasses) score -= CHEAPER_ATTACKER;
