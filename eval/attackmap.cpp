@@ -9,6 +9,7 @@
 #include "eval/geometry.h"
 
 constinit thread_local uint32_t AttackMap[2][64] = {};
+constinit thread_local uint64_t PawnSquares[2] = {};
 
 const uint32_t AttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK, BISHOP_ATTACK,
                                  ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK,   0};
@@ -45,6 +46,7 @@ inline void AttackSquares(uint32_t *map, const SquareSet &set, uint32_t classBit
 
 void BuildSideMap(int side) {
     uint32_t *map = AttackMap[side];
+    uint64_t pawns = 0;
     for (int slot = Pos.listFirst[side]; slot <= Pos.listLast[side]; slot++) {
         const int sq = Pos.pieceList[slot];
         if (sq < 0) continue;
@@ -52,7 +54,10 @@ void BuildSideMap(int side) {
         const uint32_t classBit = AttackClass[piece];
         const auto &rays = Rays[sq];
         switch (piece) {
-        case Pawn: AttackSquares(map, PawnCaptures[side][sq], classBit); break;
+        case Pawn:
+            AttackSquares(map, PawnCaptures[side][sq], classBit);
+            pawns |= uint64_t(1) << sq;
+            break;
         case Knight: AttackSquares(map, KnightJumps[sq], classBit); break;
         case King: AttackSquares(map, KingRing[sq], classBit); break;
         case Bishop:
@@ -68,6 +73,7 @@ void BuildSideMap(int side) {
         default: break;
         }
     }
+    PawnSquares[side] = pawns;
 }
 
 }  // namespace
