@@ -10,6 +10,7 @@
 
 constinit thread_local uint32_t AttackMap[2][64] = {};
 constinit thread_local uint64_t PawnSquares[2] = {};
+constinit thread_local uint64_t OccupiedSquares = 0;
 
 const uint32_t AttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK, BISHOP_ATTACK,
                                  ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK,   0};
@@ -46,11 +47,12 @@ inline void AttackSquares(uint32_t *map, const SquareSet &set, uint32_t classBit
 
 void BuildSideMap(int side) {
     uint32_t *map = AttackMap[side];
-    uint64_t pawns = 0;
+    uint64_t pawns = 0, occupied = 0;
     for (int slot = Pos.listFirst[side]; slot <= Pos.listLast[side]; slot++) {
         const int sq = Pos.pieceList[slot];
         if (sq < 0) continue;
         const int piece = Pos.board[sq];
+        occupied |= uint64_t(1) << sq;
         const uint32_t classBit = AttackClass[piece];
         const auto &rays = Rays[sq];
         switch (piece) {
@@ -74,12 +76,14 @@ void BuildSideMap(int side) {
         }
     }
     PawnSquares[side] = pawns;
+    OccupiedSquares |= occupied;
 }
 
 }  // namespace
 
 void BuildAttackMaps() {
     std::memset(AttackMap, 0, sizeof AttackMap);
+    OccupiedSquares = 0;
     BuildSideMap(White);
     BuildSideMap(Black);
 }

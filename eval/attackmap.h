@@ -17,6 +17,8 @@ constexpr uint32_t ATTACK_CLASSES = 0xfc00;
 extern constinit thread_local uint32_t AttackMap[2][64];  // one per search thread
 // The squares of each side's pawns, a bit per square, gathered with the maps.
 extern constinit thread_local uint64_t PawnSquares[2];
+// The squares of all pieces, a bit per square, gathered with the maps.
+extern constinit thread_local uint64_t OccupiedSquares;
 
 // Class bit of each piece code, with bishops and knights separate (as stored in
 // the map) and merged into one minor class (as compared by the piece terms).

@@ -100,17 +100,19 @@ constexpr int BishopDiagonalBonus[64] = {
 inline void WalkSlider(int square, int piece, int side, const uint32_t *ownMap, const uint32_t *enemyMap,
                        int firstDirection, int lastDirection, int &mobility, int &pins) {
     for (int d = firstDirection; d <= lastDirection; d++) {
-        const SquareRay &ray = Rays[square][d];
-        int i = 0;
-        while (i < ray.length && Pos.board[ray.squares[i]] == Empty) i++;
-        mobility += i;
-        if (i == ray.length) continue;
-        const int first = ray.squares[i];
-        if (Pos.board[first] == Pawn || Pos.board[first] == King) continue;
-        for (i++; i < ray.length && Pos.board[ray.squares[i]] == Empty; i++) {
+        // The occupied squares of the ray, nearest first by bit order.
+        uint64_t blockers = OccupiedSquares & RayMask[square][d];
+        if (blockers == 0) {
+            mobility += Rays[square][d].length;
+            continue;
         }
-        if (i == ray.length) continue;
-        const int behind = ray.squares[i];
+        const bool increases = RayIncreases(d);
+        const int first = increases ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        mobility += KingDistance(square, first) - 1;
+        if (Pos.board[first] == Pawn || Pos.board[first] == King) continue;
+        blockers &= ~(uint64_t(1) << first);
+        if (blockers == 0) continue;
+        const int behind = increases ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
         if (Pos.colour[behind] != (side ^ 1)) continue;
         const int target = Pos.board[behind];
         if (ExchangeWeight[target] <= ExchangeWeight[piece] && enemyMap[behind] != 0) continue;
