@@ -1,32 +1,44 @@
-// The command loop: one line at a time from standard input, dispatched on its
-// first word in a fixed order (the protocol depends on that order), and the
-// engine's turn after a user's move or "go".
+// The command loop: one line at a time from the shared input reader,
+// dispatched on its first word in a fixed order (the protocol depends on that
+// order), and the engine's turn after a user's move or "go" (app/thinking.cpp).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/engine.h"
 #include "app/game.h"
+#include "app/input.h"
 #include "app/timecontrol.h"
+#include "search/trans.h"
 #include "board/board.h"
+#include "config/config.h"
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
+#include "search/state.h"
 #include "util/text.h"
 
 char GameFileName[TEXT_BUFFER_BYTES];
 int64_t TimePerMove = START_BUDGET;
 int ForceMode = 0;
+int PostThinking = 1;
+int PonderOn = 0;
+int AnalyzeMode = 0;
+int BookOption = -1;
+int StyleOption = -1;
+int LearnOption = -1;
+int MultiPvOption = 1;
 int CoresCommand = 0;
 
 namespace {
 
-// One read takes at most 1022 characters, the line end included; a longer
-// line arrives in pieces and each piece is handled as a line of its own.
+// A line longer than this arrives in pieces, each handled as a line of its own.
 constexpr int LINE_READ_CHARS = 1022;
 static_assert(LINE_READ_CHARS + 2 <= TEXT_BUFFER_BYTES);
 
-constexpr int RESIGN_COUNT = 4;
 constexpr int TEST_LAST_PLY = 163;
+constexpr int PLAY_STYLES = 5;
 
 const char *const HelpLines[] = {
     "#  move formet(user input):                 \n",
@@ -98,33 +110,12 @@ int LeadingInteger(const char *text) {
     return int(value);
 }
 
-// The side to move has no legal move and stands in check: the user has won.
-bool SideToMoveIsMated() {
-    searchPly = 0;
-    GenerateLegalMoves();
-    return MoveStack.first[1] == MoveStack.first[0] && InCheck();
-}
+// Analysis starts on the present position once no command waits; the
+// commands that change the position restart it.
+int AnalysisPending = 0;
 
-void EngineTurn(bool afterUserMove) {
-    TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
-    SearchInput input = PlayInput(TimePerMove);
-    input.report = PrintSearchLine;
-    if (CoresCommand > 0) input.threads = CoresCommand;
-    SearchResult result;
-    if (!ChooseMove(input, &result) || result.move == 0) {
-        if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");
-        std::printf("the end\n");
-        return;
-    }
-    const Move m = result.move;
-    if (!InsertMoveInGame(m, result.score)) {
-        std::printf("the end\n");
-        return;
-    }
-    ShowPosition();
-    std::printf("move %s\n", MoveToText(m));
-    if (!afterUserMove) ForceMode = 0;
-    if (CountLosingMoves(Pos.gamePly - 1) == RESIGN_COUNT) std::printf("computer resigns\n");
+void PositionChanged() {
+    if (AnalyzeMode) AnalysisPending = 1;
 }
 
 // Each command returns 1 when it has handled the line, 0 to let the dispatch
@@ -165,7 +156,7 @@ int DoSt(LineWords *words) {
 int DoTime(LineWords *words) {
     int64_t clockLeft;
     if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
-    TimePerMove = BudgetAtTime(&Control, clockLeft, GamePlyCount());
+    TimePerMove = BudgetAtTime(&Control, clockLeft, ClockPly());
     if (const char *warning = BudgetWarning(TimePerMove)) std::fputs(warning, stderr);
     return 1;
 }
@@ -197,22 +188,133 @@ int DoForce(LineWords *) {
 
 int DoUndo(LineWords *) {
     UndoGameMove();
+    PositionChanged();
     return 1;
 }
 
 int DoRedo(LineWords *) {
     RedoGameMove();
+    PositionChanged();
     return 1;
 }
 
 int DoNew(LineWords *) {
     SetStartPosition();
     ForceMode = 0;
+    PositionChanged();
     return 1;
 }
 
-int DoProtover(LineWords *) {
+// From version 2 on, the features the engine supports and its options, each
+// with its value in force, before the final "done".
+int DoProtover(LineWords *words) {
+    if (LeadingInteger(NextWord(words)) >= 2) {
+        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1"})
+            std::printf("feature %s\n", feature);
+        std::printf("feature myname=\"tarnvik %s\"\n", EngineVersion());
+        SearchInput in = XboardInput(0);
+        std::printf("feature option=\"Play Style -combo");
+        for (int style = 0; style < PLAY_STYLES; style++)
+            std::printf("%s%s%s", style ? " /// " : " ",
+                        strcmp(in.playStyle, PlayStyleName[style]) == 0 ? "*" : "", PlayStyleName[style]);
+        std::printf("\"\n");
+        std::printf("feature option=\"Learn -check %d\"\n", LearnSetting());
+        std::printf("feature option=\"Own Book -check %d\"\n", in.useBook ? 1 : 0);
+        std::printf("feature option=\"Clear Hash -button\"\n");
+        std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", MultiPvOption, MAX_MULTI_PV);
+    }
     std::printf("feature done=1\n");
+    return 1;
+}
+
+int DoPing(LineWords *words) {
+    const char *number = NextWord(words);
+    std::printf("pong %s\n", number != nullptr ? number : "");
+    return 1;
+}
+
+int DoHard(LineWords *) {
+    PonderOn = 1;
+    return 1;
+}
+
+int DoEasy(LineWords *) {
+    PonderOn = 0;
+    return 1;
+}
+
+int DoPost(LineWords *) {
+    PostThinking = 1;
+    return 1;
+}
+
+int DoNopost(LineWords *) {
+    PostThinking = 0;
+    return 1;
+}
+
+int DoAnalyze(LineWords *) {
+    AnalyzeMode = 1;
+    AnalysisPending = 1;
+    return 1;
+}
+
+int DoExit(LineWords *) {
+    AnalyzeMode = 0;
+    AnalysisPending = 0;
+    return 1;
+}
+
+int DoStatus(LineWords *) {
+    PrintStatus();
+    return 1;
+}
+
+// Commands the engine takes and has no use for.
+int DoNothing(LineWords *) { return 1; }
+
+// "memory N": the hash tables take at most N megabytes.
+int DoMemory(LineWords *words) {
+    int64_t mib = 0;
+    const char *text = NextWord(words);
+    int power = ReadInteger(text, NO_BLANKS, INT64_C(1) << 40, &mib) ? HashPowerForMiB(mib) : 0;
+    if (power == 0) {
+        std::fprintf(stderr, "# error: memory %s: the smallest hash tables take %lld MB; unchanged \n",
+                     text != nullptr ? text : "",
+                     static_cast<long long>(HashMiBOfPower(SMALLEST_HASH_POWER)));
+        return 1;
+    }
+    if (power != HashPowerInForce() && ResizeHashTables(power) == 0) {
+        // Without tables no search can run: nothing sensible is left to do.
+        std::fputs("# error: no memory for the hash tables \n", stderr);
+        std::exit(1);
+    }
+    return 1;
+}
+
+// "option NAME=VALUE" for the options announced on "protover 2".
+int DoOption(LineWords *words) {
+    char *text = RestOfLine(words);
+    while (*text == ' ') text++;
+    char *equals = strchr(text, '=');
+    const char *value = equals != nullptr ? equals + 1 : "";
+    if (equals != nullptr) *equals = '\0';
+    int check = LeadingInteger(value) != 0;
+    if (strcmp(text, "Play Style") == 0) {
+        for (int style = 0; style < PLAY_STYLES; style++)
+            if (strcmp(value, PlayStyleName[style]) == 0) StyleOption = style;
+    } else if (strcmp(text, "Learn") == 0) {
+        LearnOption = check;
+    } else if (strcmp(text, "Own Book") == 0) {
+        BookOption = check;
+    } else if (strcmp(text, "MultiPV") == 0) {
+        int lines = LeadingInteger(value);
+        MultiPvOption = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+    } else if (strcmp(text, "Clear Hash") == 0) {
+        ClearTrans();
+    } else {
+        std::fprintf(stderr, "# unknow option: %s\n", text);
+    }
     return 1;
 }
 
@@ -232,7 +334,11 @@ int DoDeb(LineWords *words) {
     return 1;
 }
 
-int DoSetboard(LineWords *words) { return ReadFen(RestOfLine(words)) ? 1 : 0; }
+int DoSetboard(LineWords *words) {
+    if (!ReadFen(RestOfLine(words))) return 0;
+    PositionChanged();
+    return 1;
+}
 
 int DoGo(LineWords *) {
     EngineTurn(false);
@@ -301,13 +407,20 @@ struct Command {
     int (*run)(LineWords *);
 };
 
-int DoUserMove(LineWords *words) {
+// A move of the user: answered, unless in force mode or analysis, which
+// analyses the new position instead.
+int PlayUserMove(const char *text) {
     Move m;
-    if (!TextToMove(words->command, &m)) return 0;
+    if (text == nullptr || !TextToMove(text, &m)) return 0;
     if (!InsertMoveInGame(m, USER_MOVE_SCORE)) return 0;
-    if (!ForceMode) EngineTurn(true);
+    PositionChanged();
+    if (!ForceMode && !AnalyzeMode) EngineTurn(true);
     return 1;
 }
+
+int DoUserMove(LineWords *words) { return PlayUserMove(words->command); }
+
+int DoUsermoveWord(LineWords *words) { return PlayUserMove(NextWord(words)); }
 
 // In dispatch order: the first entry that matches and handles the line wins.
 const Command Commands[] = {
@@ -334,6 +447,35 @@ const Command Commands[] = {
     {"score", Match::Equal, DoScore},
     {"getmoves", Match::Equal, DoGetmoves},
     {"test", Match::Equal, DoTest},
+    {"ping", Match::Equal, DoPing},
+    {"hard", Match::Equal, DoHard},
+    {"easy", Match::Equal, DoEasy},
+    {"post", Match::Equal, DoPost},
+    {"nopost", Match::Equal, DoNopost},
+    {"analyze", Match::Equal, DoAnalyze},
+    {"exit", Match::Equal, DoExit},
+    {".", Match::Equal, DoStatus},
+    {"usermove", Match::Equal, DoUsermoveWord},
+    {"memory", Match::Equal, DoMemory},
+    {"option", Match::Equal, DoOption},
+    {"result", Match::Equal, DoNothing},
+    {"computer", Match::Equal, DoNothing},
+    {"name", Match::Equal, DoNothing},
+    {"rating", Match::Equal, DoNothing},
+    {"random", Match::Equal, DoNothing},
+    {"accepted", Match::Equal, DoNothing},
+    {"rejected", Match::Equal, DoNothing},
+};
+
+// What may run beside a ponder search or an analysis without stopping it:
+// nothing that changes the position, the game or the tables.
+const char *const WHILE_THINKING[] = {"time",     "otim", "post",   "nopost", "ping",     ".",       "hard",
+                                      "computer", "name", "rating", "random", "accepted", "rejected"};
+
+// The reader acts on "?" alone: it stops the engine's own search at once.
+const ReaderWord XBOARD_WORDS[] = {{"?", ReaderStop}};
+const ReaderProtocol XBOARD_READER = {
+    XBOARD_WORDS, 1, &COMMAND_DELIMITERS, LINE_READ_CHARS, 1, 0, 0, nullptr, nullptr,
 };
 
 bool Matches(const Command &command, const char *word) {
@@ -344,6 +486,8 @@ bool Matches(const Command &command, const char *word) {
     }
     return false;
 }
+
+}  // namespace
 
 void DispatchLine(char *line) {
     LineWords words{line, nullptr};
@@ -356,10 +500,36 @@ void DispatchLine(char *line) {
     std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
-}  // namespace
+char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
+
+int RunsWhileThinking(const char *line, int pondering) {
+    char copy[TEXT_BUFFER_BYTES];
+    JoinText(copy, sizeof copy, line);
+    char *cursor = copy;
+    const char *word = NextCommandWord(&cursor);
+    if (word == nullptr) return 1;
+    if (!pondering && strcmp(word, "easy") == 0) return 1;
+    for (const char *harmless : WHILE_THINKING)
+        if (strcmp(word, harmless) == 0) return 1;
+    return 0;
+}
+
+int LearnSetting() {
+    if (LearnOption >= 0) return LearnOption;
+    return strcmp(GetConfigValue("learn file write"), "disable") != 0;
+}
 
 void CommandLoop() {
-    char line[TEXT_BUFFER_BYTES];
+    StartReader(&XBOARD_READER);
+    std::string line;
+    uint64_t unused = 0;
     LoopEnds = false;
-    while (!LoopEnds && std::fgets(line, LINE_READ_CHARS + 1, stdin) != nullptr) DispatchLine(line);
+    while (!LoopEnds && NextLine(&line, &unused)) {
+        DispatchLine(line.data());
+        std::string waiting;
+        if (!LoopEnds && AnalyzeMode && AnalysisPending && !PeekLine(&waiting)) {
+            AnalysisPending = 0;
+            Analyze();
+        }
+    }
 }

@@ -51,10 +51,15 @@ int ConfiguredThreads();
 void MakeConsoleUnbuffered();
 // The banner and the second-instance warning, on messages.
 void PrintBanner(FILE *messages);
+const char *EngineVersion();
 // The configuration, the tables, the start position and the learn file or the
 // book, in that order; 0 (with the reason on standard error) when the run must
-// end. Progress lines go to messages. Every front end starts with it.
-int LoadEngine(FILE *messages);
+// end. Progress lines go to messages. Every front end starts with it. A front
+// end that can play without its data files gives builtInConfig, the text of
+// the shipped configuration: with no configuration file anywhere, the run then
+// takes those settings and goes on without a book when there is none; with
+// null, no configuration file ends the run.
+int LoadEngine(FILE *messages, const char *builtInConfig);
 int LoadLearnedOrBook();  // 0 when neither the learn file nor the book can be read
 void PrintPrompts();
 void EndRun();        // writes the learn file back unless the configuration disables it
@@ -71,8 +76,48 @@ void PrintSearchLine(const SearchLine &report);
 extern char GameFileName[TEXT_BUFFER_BYTES];
 extern int64_t TimePerMove;  // centiseconds for one move decision
 extern int ForceMode;
-extern int CoresCommand;  // the threads the GUI's "cores" gave; 0: the configured number
+extern int PostThinking;  // thinking lines shown ("post", the default) or not ("nopost")
+extern int PonderOn;      // "hard": think on the opponent's time; "easy": not
+extern int AnalyzeMode;   // "analyze" until "exit"
+// The options set through "option NAME=VALUE"; -1 while the configuration's setting stands.
+extern int BookOption;
+extern int StyleOption;  // index into PlayStyleName
+extern int LearnOption;
+extern int MultiPvOption;  // lines shown as thinking output, best first
+extern int CoresCommand;   // the threads the GUI's "cores" gave; 0: the configured number
 void CommandLoop();
+void DispatchLine(char *line);  // one command line, as the loop runs it
+char *NextCommandWord(char **cursor);
+// 1 when the line may run beside a ponder search (pondering) or an analysis
+// without stopping it: it changes neither the position nor the game.
+int RunsWhileThinking(const char *line, int pondering);
+int LearnSetting();  // 1 when the end of the run writes the learn file
+
+// The xboard front end's searches: app/thinking.cpp.
+// A decision's input for xboard: PlayInput with the options in force, the
+// thinking lines as "post" says, and "?" stopping the search.
+SearchInput XboardInput(int64_t budget);
+void EngineTurn(bool afterUserMove);  // the engine moves, then ponders when "hard" is on
+void Analyze();                       // analyses the position until a command stops it
+void PrintStatus();                   // the "stat01:" line of "." in analysis
+// The game ply a clock reading belongs to: while pondering, the predicted
+// move the record holds has not been played yet.
+int ClockPly();
+
+// The hash tables in megabytes: app/hashsize.cpp. They come in powers of two:
+// the "hash size" setting n gives each of the two tables 2^(n/2) entries, so
+// only even settings make distinct sizes.
+constexpr int SMALLEST_HASH_POWER = 16;  // HASH_SIZE_MIN / 2
+constexpr int LARGEST_HASH_POWER = 30;   // HASH_SIZE_MAX / 2
+int64_t HashMiBOfPower(int power);
+// The largest tables that take no more than the megabytes asked; 0 when even
+// the smallest take more.
+int HashPowerForMiB(int64_t mib);
+int HashPowerInForce();
+// Replaces the tables; when there is no memory for the new ones, falls back to
+// smaller ones, those in force before first, so that the engine can go on.
+// Returns the power made, 0 when none could be.
+int ResizeHashTables(int power);
 
 // The resign rule, over the game record's scores: app/game.cpp.
 int CountLosingMoves(int lastPly);

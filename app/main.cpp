@@ -9,10 +9,14 @@ int main(int argc, char **argv) {
     SecondInstance = CheckSecondInstance();
     MakeConsoleUnbuffered();
     PrintBanner(stdout);
-    if (!LoadEngine(stdout)) return 1;
+    if (!LoadEngine(stdout, nullptr)) return 1;  // refuses to start without tarnvik.cfg
     JoinText(GameFileName, sizeof GameFileName, MakeFilePath(LearnDir, GAME_FILE_NAME));
     PrintPrompts();
     CommandLoop();
-    EndRun();
+    // The Learn option, when xboard set it, overrides the configuration.
+    if (LearnOption < 0)
+        EndRun();
+    else if (LearnOption)
+        WriteLearned();
     return 0;
 }

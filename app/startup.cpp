@@ -213,17 +213,43 @@ void MakeConsoleUnbuffered() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
+const char *EngineVersion() { return VERSION_TEXT; }
+
 void PrintBanner(FILE *messages) {
     std::fprintf(messages, "# Chess, %s, %s \n", VERSION_TEXT, BUILD_DATE_TEXT);
     if (SecondInstance == 2) std::fprintf(messages, "# warning: tarnvik(2): learn file write disable \n");
 }
 
-int LoadEngine(FILE *messages) {
-    FindDataDirs();
-    if (!ReadConfig(MakeFilePath(DataDir, CONFIG_FILE_NAME))) {
+namespace {
+
+// Set when the run found no configuration and took the front end's built-in
+// settings: a missing book then means no book positions rather than no start.
+int BuiltInSettings = 0;
+
+// The configuration file, else, when there is none anywhere and the front end
+// has settings of its own, those. A name that is there but refused (a
+// directory, a device, a dangling link) stays an error: the user put it there.
+int LoadSettings(const char *builtInConfig) {
+    const char *path = MakeFilePath(DataDir, CONFIG_FILE_NAME);
+    if (ReadConfig(path)) return 1;
+    if (builtInConfig == nullptr || NameExists(path) || !ReadConfigText(builtInConfig)) {
         std::fputs("conf.file not found\n", stderr);
         return 0;
     }
+    BuiltInSettings = 1;
+    char exeDir[TEXT_BUFFER_BYTES];
+    const char *looked = ExecutableDir(exeDir, sizeof exeDir) ? exeDir : DataDir[0] != '\0' ? DataDir : "./";
+    std::fprintf(stderr,
+                 "# %s not found in %s nor in the installed data folder: built-in settings as shipped\n",
+                 CONFIG_FILE_NAME, looked);
+    return 1;
+}
+
+}  // namespace
+
+int LoadEngine(FILE *messages, const char *builtInConfig) {
+    FindDataDirs();
+    if (!LoadSettings(builtInConfig)) return 0;
     return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook();
 }
 
@@ -327,6 +353,13 @@ int LoadLearnedOrBook() {
     }
     if (book != FILE_MISSING)
         std::fprintf(stderr, "# book file %s refused: %s\n", bookPath, FileStatusText(book));
+    if (BuiltInSettings && book == FILE_MISSING) {
+        // A bare program plays on without a book; what it learns from its
+        // searches alone is not written unless asked, as for any unread book.
+        BookUnread = 1;
+        std::fprintf(stderr, "# no book file %s: no book positions\n", bookPath);
+        return 1;
+    }
     std::fputs("book file notfound  \n", stderr);
     return 0;
 }

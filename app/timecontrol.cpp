@@ -1,6 +1,7 @@
-// The front end's time control: what "level" and "st" set, and how a "time"
-// command turns the engine's clock into a budget under it. The rule itself is
-// the search's (search/budget.h), shared with every other front end.
+// The front end's time control: reading the times of "level", "st" and "time",
+// what "level" and "st" set, and how a "time" command turns the engine's clock
+// into a budget under it. The rule itself is the search's (search/budget.h),
+// shared with every other front end.
 #include "app/timecontrol.h"
 
 #include "search/budget.h"
@@ -23,6 +24,9 @@ constexpr int64_t FRACTION_SCALE = 1000000;
 
 constexpr int64_t CENTISECONDS_PER_MINUTE = 6000;
 constexpr int64_t CENTISECONDS_PER_SECOND = 100;
+
+// "st" and "time" saturate at the longest time the budget rules count with.
+constexpr int64_t MAX_WHOLE_SECONDS = MAX_CENTISECONDS / CENTISECONDS_PER_SECOND;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -80,6 +84,43 @@ int ReadIncrement(const char *text, int64_t *increment) {
 }
 
 }  // namespace
+
+// The seconds are read as a decimal text, not as a double, so that an exact
+// half of a centisecond (0.005, 0.015) goes to the even neighbour as written.
+int SecondsToCentiseconds(const char *text, int64_t *budget) {
+    if (text == nullptr) return 0;
+    bool negative = false;
+    bool anyDigit = false;
+    int64_t whole = 0;
+    const char *p =
+        ReadDigits(SkipBlanksAndSign(text, WHITE_SPACE, &negative), MAX_WHOLE_SECONDS, &whole, &anyDigit);
+    int fraction[2] = {0, 0};  // tenths and hundredths
+    int firstDropped = 0;      // the thousandths digit decides the rounding...
+    bool restNonZero = false;  // ...and any later digit breaks a tie upwards
+    if (*p == '.') {
+        p++;
+        for (int i = 0; IsDigit(*p); i++, p++) {
+            anyDigit = true;
+            int digit = *p - '0';
+            if (i < 2)
+                fraction[i] = digit;
+            else if (i == 2)
+                firstDropped = digit;
+            else if (digit != 0)
+                restNonZero = true;
+        }
+    }
+    if (!anyDigit) return 0;
+    int64_t centiseconds = whole * 100 + fraction[0] * 10 + fraction[1];
+    bool roundUp = firstDropped > 5 || (firstDropped == 5 && (restNonZero || (centiseconds & 1)));
+    if (roundUp && centiseconds < MAX_CENTISECONDS) centiseconds += 1;
+    *budget = negative ? -centiseconds : centiseconds;
+    return 1;
+}
+
+int ReadCentiseconds(const char *text, int64_t *centiseconds) {
+    return ReadInteger(text, WHITE_SPACE, MAX_CENTISECONDS, centiseconds);
+}
 
 int ParseLevel(const char *moves, const char *base, const char *increment, TimeControl *control) {
     TimeControl level = *control;

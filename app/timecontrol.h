@@ -1,6 +1,7 @@
 // The time control an interface set with "level" or "st", kept by the command
 // loop until the next one (a new game keeps it), and the budget a "time"
-// command gives under it. Without either, "time" keeps the 40-move rule.
+// command gives under it. Without either, "time" keeps the 40-move rule. The
+// commands' text is read here; the search receives figures only.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,13 @@ extern TimeControl Control;
 // (minutes, or minutes:seconds) and increment (seconds); fractions allowed.
 // 1 with *control set to that level, 0 for anything else (*control untouched).
 int ParseLevel(const char *moves, const char *base, const char *increment, TimeControl *control);
+
+// The budget of "st": 0, leaving *budget alone, when the text does not start
+// with a number.
+int SecondsToCentiseconds(const char *text, int64_t *budget);
+// The whole number of centiseconds a "time" command gives (sign allowed,
+// saturated, trailing text ignored); 0, leaving *centiseconds alone, without one.
+int ReadCentiseconds(const char *text, int64_t *centiseconds);
 
 // "time": the budget when the engine's clock shows clockLeft centiseconds and
 // the game record holds gamePly plies. Without a control that is the budget

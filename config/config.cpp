@@ -66,6 +66,14 @@ void AddConfigLine(const char *line) {
     ConfigTable = entry;
 }
 
+void ReadConfigLines(FILE *file) {
+    char line[CONFIG_LINE_BYTES];
+    while (std::fgets(line, CONFIG_READ_CHARS + 1, file) != nullptr) {
+        DropCarriageReturn(line);
+        AddConfigLine(line);
+    }
+}
+
 }  // namespace
 
 int ReadConfig(const char *path) {
@@ -79,12 +87,21 @@ int ReadConfig(const char *path) {
             std::fprintf(stderr, "# conf.file %s refused: %s\n", path, FileStatusText(status));
         return 0;
     }
-    char line[CONFIG_LINE_BYTES];
-    while (std::fgets(line, CONFIG_READ_CHARS + 1, file) != nullptr) {
-        DropCarriageReturn(line);
-        AddConfigLine(line);
-    }
+    ReadConfigLines(file);
     std::fclose(file);
+    return 1;
+}
+
+// Read through a stream over the text, so that a built-in configuration is
+// split into lines exactly as the same text in a file would be.
+int ReadConfigText(const char *text) {
+    if (text == nullptr) return 0;
+    size_t length = strlen(text);
+    if (length == 0) return 1;
+    FILE *stream = fmemopen(const_cast<char *>(text), length, "r");
+    if (stream == nullptr) return 0;
+    ReadConfigLines(stream);
+    std::fclose(stream);
     return 1;
 }
 

@@ -13,5 +13,8 @@ struct ConfigEntry {
 
 extern ConfigEntry *ConfigTable;  // head of the list; null while empty
 
-int ReadConfig(const char *path);             // 0 when the file cannot be opened or is no regular file
+int ReadConfig(const char *path);  // 0 when the file cannot be opened or is no regular file
+// The text of a configuration file, read as that file would be (a program's
+// built-in settings); 0 only when it cannot be read at all.
+int ReadConfigText(const char *text);
 const char *GetConfigValue(const char *key);  // "" when absent; never null

@@ -1,61 +1,11 @@
-// Time budget of one move decision: the console's "st" and "time" rules, the
-// move numbering they count in, and the rule for a GUI's clock that every
-// front end shares.
+// Time budget of one move decision: the console's "time" rule without a known
+// control, the move numbering it counts in, and the rule for a GUI's clock
+// that every front end shares.
 #include <cstdint>
 
 #include "search/budget.h"
 
-#include "util/text.h"
-
-namespace {
-
-// Budgets are saturated here (about 300 years) so that no number a user types
-// can overflow the arithmetic of the budget or of the search clock.
-constexpr int64_t MAX_WHOLE_SECONDS = 1000000000000LL;
-constexpr int64_t MAX_CENTISECONDS = MAX_WHOLE_SECONDS * 100;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 int PlyToMoveNumber(int ply) { return ply <= 0 ? 0 : (ply - 1) / 2 + 1; }
-
-// The seconds are read as a decimal text, not as a double, so that an exact
-// half of a centisecond (0.005, 0.015) goes to the even neighbour as written.
-int SecondsToCentiseconds(const char *text, int64_t *budget) {
-    if (text == nullptr) return 0;
-    bool negative = false;
-    bool anyDigit = false;
-    int64_t whole = 0;
-    const char *p =
-        ReadDigits(SkipBlanksAndSign(text, WHITE_SPACE, &negative), MAX_WHOLE_SECONDS, &whole, &anyDigit);
-    int fraction[2] = {0, 0};  // tenths and hundredths
-    int firstDropped = 0;      // the thousandths digit decides the rounding...
-    bool restNonZero = false;  // ...and any later digit breaks a tie upwards
-    if (*p == '.') {
-        p++;
-        for (int i = 0; IsDigit(*p); i++, p++) {
-            anyDigit = true;
-            int digit = *p - '0';
-            if (i < 2)
-                fraction[i] = digit;
-            else if (i == 2)
-                firstDropped = digit;
-            else if (digit != 0)
-                restNonZero = true;
-        }
-    }
-    if (!anyDigit) return 0;
-    int64_t centiseconds = whole * 100 + fraction[0] * 10 + fraction[1];
-    bool roundUp = firstDropped > 5 || (firstDropped == 5 && (restNonZero || (centiseconds & 1)));
-    if (roundUp && centiseconds < MAX_CENTISECONDS) centiseconds += 1;
-    *budget = negative ? -centiseconds : centiseconds;
-    return 1;
-}
-
-int ReadCentiseconds(const char *text, int64_t *centiseconds) {
-    return ReadInteger(text, WHITE_SPACE, MAX_CENTISECONDS, centiseconds);
-}
 
 int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly) {
     int movesToGo = MOVES_PER_CONTROL - PlyToMoveNumber(gamePly) % MOVES_PER_CONTROL;
@@ -98,14 +48,14 @@ int64_t Percent(int64_t x, int64_t percent) { return x / 100 * percent + x % 100
 // moves still to come before the clock is refilled cannot pay from their own
 // increment; the search stops at 95 % of it, so it cannot pass the clock.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
-                   int64_t fixedTime) {
+                   int64_t fixedTime, int64_t lagReserve) {
     clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
     increment = Clamp(increment, 0, MAX_CENTISECONDS);
     if (movesPlayed < 0) movesPlayed = 0;
     if (fixedTime > 0) {
         // The time the user set, unless the clock itself is shorter.
         if (clockLeft >= fixedTime) return fixedTime;
-        return clockLeft > LAG_RESERVE ? clockLeft - LAG_RESERVE : 0;
+        return clockLeft > lagReserve ? clockLeft - lagReserve : 0;
     }
     int64_t share;       // the moves the free clock is divided among
     int64_t movesAhead;  // moves after this one that are paid from the same clock
@@ -117,7 +67,7 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
         movesAhead = PLANNED_GAME_MOVES - 1 - int64_t(movesPlayed);
         if (movesAhead < MIN_MOVES_AHEAD) movesAhead = MIN_MOVES_AHEAD;
     }
-    int64_t freeClock = clockLeft - LAG_RESERVE;
+    int64_t freeClock = clockLeft - lagReserve;
     if (freeClock <= 0) return 0;
     // The overhead of the moves to come, less what their increments pay.
     int64_t overheadAhead = Clamp(Percent(freeClock, OVERHEAD_SHARE_PERCENT), movesAhead * MIN_MOVE_OVERHEAD,

@@ -36,5 +36,9 @@ inline int CheckTime() {
 }
 
 // A new best root move of this thread; the main thread also keeps its line for
-// the next decision and reports it (bound: ReportBound).
+// the next decision and reports it (bound: ReportBound). A further line of
+// MultiPV (PvIndex above 0) is only kept for ReportFurtherLines.
 void RecordBestLine(int score, Move move, int depth, const Move *line, int bound);
+// MultiPV: reports the further lines of the iteration (1 to lines - 1) best
+// first, as lines 2, 3, ...
+void ReportFurtherLines(int lines);

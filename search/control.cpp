@@ -18,3 +18,5 @@ int CallerStopsSearch(int64_t now) {
     if (command == SearchHold) ClockStart = now;
     return 0;
 }
+
+void SetDecisionBudget(int64_t budget) { DecisionInput.budget = budget; }

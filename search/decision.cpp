@@ -25,7 +25,6 @@ constexpr int BOOK_THRESHOLD = -33;  // a candidate must score strictly above th
 constexpr int STOP_TEST_DEPTH = 5;   // deeper iterations may stop early
 constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
-constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
 
 void ResetSearchState(const SearchInput &input) {
     DecisionInput = input;
@@ -44,6 +43,9 @@ void ResetSearchState(const SearchInput &input) {
     ClearLineQueue();
     NullMoveActive = 0;
     ReducedSearch = 0;
+    RootAllowedCount = 0;
+    PvIndex = 0;
+    LineSkipCount = 0;
     RootSide = Pos.side;
     BestMove = 0;
     BestScore = 0;
@@ -220,6 +222,57 @@ struct HelperThreads {
 };
 HelperThreads Helpers;
 
+// The root moves the caller allows (go searchmoves), when it names any legal one.
+void RestrictRootMoves(const SearchInput &input) {
+    RootAllowedCount = 0;
+    for (int i = 0; i < input.searchMoveCount && input.searchMoves && RootAllowedCount < MAX_ROOT_MOVES; ++i)
+        for (int j = MoveStack.first[0]; j < MoveStack.first[1]; ++j)
+            if (MoveStack.moves[j] == input.searchMoves[i])
+                RootAllowed[RootAllowedCount++] = input.searchMoves[i];
+}
+
+// The first root move the caller allows: played when the clock stops the
+// search before any root move is scored.
+Move FirstAllowedMove() {
+    for (int j = MoveStack.first[0]; j < MoveStack.first[1]; ++j)
+        if (!RootMoveSkipped(MoveStack.moves[j])) return MoveStack.moves[j];
+    return MoveStack.moves[MoveStack.first[0]];
+}
+
+// One root search for a further line of MultiPV, with the window widened when
+// the score passes a mate bound.
+int SearchRoot(int depth, NodeFlags root, Move *line) {
+    int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, line, 0);
+    if (!CheckTime()) {
+        if (s <= -MATE_BOUND)
+            s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, line, 0);
+        else if (s >= MATE_BOUND)
+            s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, depth, root, line, 0);
+    }
+    return s;
+}
+
+// MultiPV: after the best line of an iteration, each further line is the best
+// line among the root moves the better lines did not take. The root search
+// reports it as line PvIndex and leaves the decision's best move alone.
+void SearchFurtherLines(int depth, NodeFlags root, int lines) {
+    static Move line[ROOT_LINE_MOVES];
+    LineSkipCount = 0;
+    LineSkips[LineSkipCount++] = BestMove;
+    int found = 1;
+    for (PvIndex = 1; PvIndex < lines && !StopFlag; ++PvIndex) {
+        FurtherLines[PvIndex].moves[0] = 0;
+        std::memset(line, 0, sizeof line);
+        SearchRoot(depth, root, line);
+        // No root move left, or stopped before one had a score.
+        if (FurtherLines[PvIndex].moves[0] == 0) break;
+        LineSkips[LineSkipCount++] = FurtherLines[PvIndex].moves[0];
+        found++;
+    }
+    PvIndex = 0;
+    ReportFurtherLines(found);
+}
+
 }  // namespace
 
 int ChooseMove(const SearchInput &input, SearchResult *result) {
@@ -232,15 +285,16 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     GenerateLegalMoves();
     const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
     if (rootMoves <= 0) return 0;
+    RestrictRootMoves(input);
     // Played when the clock stops the search before any root move is scored.
-    const Move firstLegal = MoveStack.moves[MoveStack.first[0]];
+    const Move firstLegal = FirstAllowedMove();
     result->move = firstLegal;
     result->source = BeforeAnyScore;
 
     // 3. A fresh root order, then perhaps a book move, which ends the decision
     //    before any search.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
-    if (input.useBook && RandomDraw() % BOOK_CHANCE != 0) {
+    if (input.useBook && RootAllowedCount == 0 && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
         if (chosen != 0) {
             result->move = chosen;
@@ -268,10 +322,13 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
         IterationDepth = d;
         int s = SearchIteration(d, root, &bound);
         DrainLineQueue();
+        if (input.multiPv > 1 && BestMove != 0 && !StopFlag)
+            SearchFurtherLines(d, root, input.multiPv < MAX_MULTI_PV ? input.multiPv : MAX_MULTI_PV);
         if (d > STOP_TEST_DEPTH) {
             if (s > MATE_BOUND) break;
             if (s < -MATE_BOUND && d > LOSING_MATE_DEPTH) break;
-            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(input.budget)) break;
+            // The budget as it stands now: a caller may set it while it holds the search.
+            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(DecisionInput.budget)) break;
         }
     }
 
@@ -288,6 +345,11 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->depth = BestDepth;
     result->bound = bound;
     result->source = FromSearch;
-    BookRecordResult(BestScore, BestDepth);
+    if (!input.deferLearning) BookRecordResult(BestScore, BestDepth);
     return 1;
+}
+
+void LearnDecision(const SearchResult &result) {
+    // A book move or a move before any score taught nothing.
+    if (result.source == FromSearch) BookRecordResult(result.score, result.depth);
 }

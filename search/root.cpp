@@ -131,6 +131,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
     int legal = 0;
     Move bestMove = 0;
     do {
+        if (ply == 0 && RootMoveSkipped(m)) continue;
         if (!MakeLegalMove(m, inCheck)) continue;
         ++legal;
         int givesCheck = InCheck();
@@ -158,8 +159,9 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
         LineKiller[ply] = m;
         if (ply == 0) {
             // Every root improvement is reported and queued, a fail-high included,
-            // so the next iteration starts from the newest line.
-            AppendLine(CopyLine(line));
+            // so the next iteration starts from the newest line; a further line
+            // of MultiPV is reported only, so the best line stays first.
+            if (PvIndex == 0) AppendLine(CopyLine(line));
             RecordBestLine(score, m, depth, line, score >= beta ? LowerBoundScore : ExactScore);
             if (score >= beta) break;
         }

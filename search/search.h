@@ -23,6 +23,9 @@ constexpr int FIRST_ITERATION = 2;
 constexpr int LAST_ITERATION = 90;
 constexpr int MAX_SEARCH_THREADS = 256;  // the Threads option's and the cores command's ceiling
 
+constexpr int MAX_MULTI_PV = 64;     // lines a decision can report at once
+constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
+
 constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
 // One report of the search: a new best root line. A root move that fails high
@@ -30,11 +33,12 @@ constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any cl
 enum ReportBound : int32_t { ExactScore = 0, LowerBoundScore = 1 };
 struct SearchLine {
     int32_t depth;
-    int32_t score;      // from the root side's point of view
-    int32_t bound;      // ReportBound
-    int64_t elapsed;    // centiseconds since the budget started running
-    uint64_t nodes;     // of every search thread
-    const Move *moves;  // the line, zero-terminated
+    int32_t score;       // from the root side's point of view
+    int32_t bound;       // ReportBound
+    int64_t elapsed;     // centiseconds since the budget started running
+    uint64_t nodes;      // of every search thread
+    const Move *moves;   // the line, zero-terminated
+    int32_t lineNumber;  // 1: the best line; K: MultiPV's K-th best
 };
 using SearchReport = void (*)(const SearchLine &line);
 
@@ -51,11 +55,15 @@ struct SearchInput {
     const char *playStyle;  // name of the configured play style
     int fixedSeed;          // 1: seed the generator with seed instead of the clock
     uint32_t seed;
-    int lastIteration;      // deepen at most to this depth (LAST_ITERATION for play)
-    SearchReport report;    // where report lines go; null: the console line
-    SearchControl control;  // asked with every clock reading; null: the budget alone decides
-    uint64_t nodeLimit;     // stop once about this many nodes are searched; 0: no limit
-    int threads;            // search threads, 1 to MAX_SEARCH_THREADS; 0 reads as 1
+    int lastIteration;        // deepen at most to this depth (LAST_ITERATION for play)
+    SearchReport report;      // where report lines go; null: the console line
+    SearchControl control;    // asked with every clock reading; null: the budget alone decides
+    uint64_t nodeLimit;       // stop once about this many nodes are searched; 0: no limit
+    int threads;              // search threads, 1 to MAX_SEARCH_THREADS; 0 reads as 1
+    int deferLearning;        // 1: the result is learnt only when the caller calls LearnDecision
+    int multiPv;              // lines to find and report, best first (MultiPV); 0 or 1: the best alone
+    const Move *searchMoves;  // the root moves to choose from; null or none legal: every move
+    int searchMoveCount;
 };
 
 // Where the move of a decision came from.
@@ -82,3 +90,7 @@ int HashInit(const char *hashSizeText, std::FILE *messages = stdout);
 // search/decision.cpp: 1 with a move, 0 when the side to move has none; the
 // result record is filled either way.
 int ChooseMove(const SearchInput &input, SearchResult *result);
+// Records a decision's searched result in the learn table (the position must
+// be its root again), for a decision that deferred it: a ponder search whose
+// predicted move came.
+void LearnDecision(const SearchResult &result);

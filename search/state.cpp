@@ -2,7 +2,8 @@
 
 #include "search/state.h"
 
-SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 1};
+SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr,
+                             nullptr,      0, 1,  0, 0, nullptr,        0};
 int64_t ClockStart = 0;
 std::atomic<int32_t> StopFlag{0};
 int32_t SearchThreads = 1;
@@ -16,6 +17,15 @@ constinit thread_local uint64_t NodeCount = 0;
 constinit thread_local Move BestMove = 0;
 constinit thread_local int32_t BestScore = 0;
 constinit thread_local int32_t BestDepth = 0;
+
+// Written by the main thread before the helpers start; read by every thread.
+Move RootAllowed[MAX_ROOT_MOVES];
+int32_t RootAllowedCount = 0;
+// The main thread's alone: a helper's PvIndex stays 0.
+constinit thread_local int32_t PvIndex = 0;
+constinit thread_local Move LineSkips[MAX_MULTI_PV] = {};
+constinit thread_local int32_t LineSkipCount = 0;
+FurtherLineRecord FurtherLines[MAX_MULTI_PV];
 
 constinit thread_local int32_t RootSide = White;
 constinit thread_local int32_t IterationDepth = 0;

@@ -81,6 +81,25 @@ extern constinit thread_local int32_t LineBlocksUsed;                    // bloc
 // The root move that failed high, until the re-search has searched it again; 0 otherwise.
 extern constinit thread_local Move RootFailHighMove;
 
+// The root moves: those the caller allows (none listed: all; shared, written
+// before the helpers start), and for MultiPV the line the main thread's root
+// search is looking for (0: the best; always 0 in a helper) with the moves of
+// the better lines, which it skips.
+extern Move RootAllowed[MAX_ROOT_MOVES];
+extern int32_t RootAllowedCount;
+extern constinit thread_local int32_t PvIndex;
+extern constinit thread_local Move LineSkips[MAX_MULTI_PV];
+extern constinit thread_local int32_t LineSkipCount;
+// The further lines of the iteration under way, by PvIndex: kept by the root
+// search, reported by the decision in order of score once all are searched.
+struct FurtherLineRecord {
+    Move moves[ROOT_LINE_MOVES];  // zero-terminated; moves[0] is 0 before the line has a score
+    int32_t score;
+    int32_t depth;
+    int32_t bound;  // ReportBound
+};
+extern FurtherLineRecord FurtherLines[MAX_MULTI_PV];  // the main thread's alone
+
 // Where the search is in the tree.
 extern constinit thread_local int32_t NullMoveActive;  // inside the subtree of a null move
 extern constinit thread_local int32_t ReducedSearch;   // inside a reduced null-window search of a late move
@@ -106,3 +125,15 @@ uint64_t TotalNodes();
 // cleared transposition tables, killers, root line and line queue, and no
 // result yet. The decision and the tests call it.
 void ResetSearchState(const SearchInput &input);
+
+// 1 when the root search passes over this root move.
+inline int RootMoveSkipped(Move m) {
+    if (RootAllowedCount > 0) {
+        int allowed = 0;
+        for (int i = 0; i < RootAllowedCount && !allowed; ++i) allowed = RootAllowed[i] == m;
+        if (!allowed) return 1;
+    }
+    for (int i = 0; i < LineSkipCount && PvIndex > 0; ++i)
+        if (LineSkips[i] == m) return 1;
+    return 0;
+}

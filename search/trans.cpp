@@ -51,6 +51,18 @@ void ClearTrans() {
         if (table) std::memset(static_cast<void *>(table), 0, size_t(TransEntries) * sizeof(TransEntry));
 }
 
+int TransFullPermille() {
+    // The first thousand slots of each table stand for the whole, as the keys spread evenly.
+    constexpr int SAMPLE = 500;
+    int used = 0, seen = 0;
+    for (TransEntry *table : TransTable)
+        for (int i = 0; table && i < SAMPLE && i < TransEntries; ++i, ++seen) {
+            const TransData e = ReadSlot(table[i]);
+            used += e.generation == TransGeneration && e.bound != EmptySlot;
+        }
+    return seen ? used * 1000 / seen : 0;
+}
+
 int HashInit(const char *text, std::FILE *messages) {
     std::fprintf(messages, "# hash table init: \n");
     if (text == nullptr) text = "";

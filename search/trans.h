@@ -75,6 +75,8 @@ extern uint32_t TransGeneration;   // the generation of entries that count
 constexpr uint64_t TransBytes(uint64_t entries) { return 2 * entries * sizeof(TransEntry); }
 
 void ClearTrans();
+// How full the tables are in thousandths, from a sample of their first entries.
+int TransFullPermille();
 
 // Result of a probe: cut = 1 with score set when the entry ends the node;
 // otherwise move is the stored move of a matching entry (0 when none).

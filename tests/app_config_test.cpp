@@ -1,4 +1,5 @@
-// Configuration parsing, the program directory and data file paths.
+// Configuration parsing (from a file or a built-in text), the program directory
+// and data file paths.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,9 +21,18 @@ std::string WriteTempFile(const std::string &content) {
     return path;
 }
 
-// Reads the text as a configuration file and looks one key up. Every case uses
-// keys of its own, since entries of earlier files stay in the table.
-std::string ValueAfterReading(const std::string &content, const char *key) {
+// Reads the content as a configuration file, or as a program's built-in
+// configuration text, and looks one key up. Every case uses keys of its own,
+// since entries of earlier reads stay in the table; so the text is read first,
+// where no file's entry could answer for it.
+enum ConfigSource { AS_TEXT, AS_FILE };
+constexpr ConfigSource SOURCES[] = {AS_TEXT, AS_FILE};
+
+std::string ValueAfterReading(const std::string &content, const char *key, ConfigSource source) {
+    if (source == AS_TEXT) {
+        EXPECT_EQ(ReadConfigText(content.c_str()), 1);
+        return GetConfigValue(key);
+    }
     std::string path = WriteTempFile(content);
     EXPECT_EQ(ReadConfig(path.c_str()), 1);
     unlink(path.c_str());
@@ -50,15 +60,18 @@ TEST(ConfigFile, ParsesLinesAsTheEngineReadsThem) {
         {"no equals sign here\n", "no equals", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ValueAfterReading(c.content, c.key), c.value) << c.content;
+        for (ConfigSource source : SOURCES)
+            EXPECT_EQ(ValueAfterReading(c.content, c.key, source), c.value) << c.content << " " << source;
     }
 }
 
 TEST(ConfigFile, LongLinesAreReadInPiecesOf254) {
     // The second piece starts inside the long value and holds its own '='.
     std::string line = "mu key=" + std::string(254 - 7, 'v') + "nu key=\"tail\"\n";
-    EXPECT_EQ(ValueAfterReading(line, "mu key"), std::string(254 - 7, 'v'));
-    EXPECT_STREQ(GetConfigValue("nu key"), "tail");
+    for (ConfigSource source : SOURCES) {
+        EXPECT_EQ(ValueAfterReading(line, "mu key", source), std::string(254 - 7, 'v')) << source;
+        EXPECT_STREQ(GetConfigValue("nu key"), "tail") << source;
+    }
 }
 
 TEST(ConfigFile, MissingFileAndAbsentKeys) {
@@ -67,6 +80,8 @@ TEST(ConfigFile, MissingFileAndAbsentKeys) {
     std::string path = WriteTempFile("");
     EXPECT_EQ(ReadConfig(path.c_str()), 1);  // an empty file is accepted
     unlink(path.c_str());
+    EXPECT_EQ(ReadConfigText(""), 1);
+    EXPECT_EQ(ReadConfigText(nullptr), 0);
 }
 
 TEST(ProgramDirectory, IsCutAfterTheLastSeparator) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 #include "tests/engine_support.h"
 #include "tests/long_game.h"
@@ -219,12 +221,31 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"xboard\nprotover 2\n",
-         "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\nfeature "
-         "done=1\n",
+        // The reply to "xboard" stays; "protover 2" announces the features and
+        // options, with the values in force, before its own "done".
+        {"xboard\nprotover 2\nprotover 1\n",
+         "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature myname=\"tarnvik 3.2.x.s.x\"\n"
+         "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "
+         "max\"\n"
+         "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 1\"\n"
+         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
+         "feature done=1\nfeature done=1\n",
          ""},
-        // "cores" takes any count quietly: out of range or missing, the setting is kept within bounds.
-        {"cores 2\ncores 0\ncores 100000\ncores x\ncores\n", "", ""},
+        // The options set show in the next announcement.
+        {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\nprotover 2\n",
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature myname=\"tarnvik 3.2.x.s.x\"\n"
+         "feature option=\"Play Style -combo attack low /// attack mid /// attack high /// *norm /// min "
+         "max\"\n"
+         "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 0\"\n"
+         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 3 1 64\"\nfeature done=1\n",
+         ""},
+        // Commands taken silently, and ping answered in its turn.
+        {"result 1-0 {x}\ncomputer\nname x\nrating 1 2\nrandom\naccepted ping\nrejected x\n"
+         "post\nnopost\nhard\neasy\n.\nexit\nping 7\nmemory 48\nping 8\n",
+         "pong 7\npong 8\n", ""},
         {"HELP\nfoo\nsetboard\nsetboard 8/8/8\nE2E4\ne2e5\n\n   \n", "",
          "# unknow: HELP\n# unknow: foo\n# unknow: setboard\n# unknow: setboard\n# unknow: E2E4\n"
          "# unknow: e2e5\n"},
@@ -439,19 +460,23 @@ TEST_F(Engine, AGameLongerThanTheRecordGoesOn) {
     EXPECT_TRUE(TextToMove(reply.c_str(), &m)) << reply;
 }
 
+// The configuration decides, unless xboard's Learn option was set.
 TEST_F(Engine, LearnFileWriteFollowsTheConfiguration) {
     struct Case {
         const char *line;
+        const char *input;
         bool written;
     } cases[] = {
-        {"learn file write=\"disable\"\n", false},
-        {"learn file write=disable\n", true},  // the line end stays in the value
-        {"learn file write=\"enable\"\n", true},
+        {"learn file write=\"disable\"\n", "quit\n", false},
+        {"learn file write=disable\n", "quit\n", true},  // the line end stays in the value
+        {"learn file write=\"enable\"\n", "quit\n", true},
+        {"learn file write=\"enable\"\n", "option Learn=0\nquit\n", false},
+        {"learn file write=\"disable\"\n", "option Learn=1\nquit\n", true},
     };
     for (const Case &c : cases) {
         WriteText(Path("tarnvik.cfg"), std::string("hash size=32\n") + c.line);
         unlink(Path("tarnvik.lrn").c_str());
-        EngineRun run = RunAlone("quit\n");
+        EngineRun run = RunAlone(c.input);
         if (run.status == -1) GTEST_SKIP() << "another engine kept running";
         EXPECT_EQ(run.status, 0) << c.line;
         EXPECT_EQ(Exists(Path("tarnvik.lrn")), c.written) << c.line;
@@ -961,6 +986,64 @@ TEST_F(Engine, AnInstalledEngineKeepsWhatItLearnsInTheUsersFolder) {
     EXPECT_EQ(system(("test -z \"$(ls -A '" + Path("elsewhere") + "')\"").c_str()), 0);
     EXPECT_EQ(system(("test \"$(ls -A '" + Path("usr/games") + "')\" = tarnvik").c_str()), 0);
     chmod(Path("usr/games").c_str(), 0755);
+}
+
+// A distributed-testing worker runs the UCI program alone, with no data file
+// beside it: it plays with the settings of the shipped configuration, says so
+// on standard error, uses no book and leaves nothing behind. A name that is
+// there but no file stays an error, and the console program still refuses.
+TEST_F(Engine, TheUciProgramAloneStartsWithTheShippedSettings) {
+    ASSERT_EQ(mkdir(Path("bare").c_str(), 0700), 0);
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + Path("bare") + "/'").c_str()), 0);
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/'").c_str()), 0);
+    char folder[PATH_MAX];
+    ASSERT_NE(realpath(Path("bare").c_str(), folder), nullptr);
+    program = "bare/tarnvik-uci";
+    EngineRun bare = RunEngine("uci\nisready\nposition startpos moves e2e4\ngo depth 3\nquit\n",
+                               Path("bare/tarnvik-uci"), Path("bare"));
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.err.find("# tarnvik.cfg not found in " + std::string(folder) +
+                            "/ nor in the installed data folder: built-in settings as shipped\n"),
+              std::string::npos)
+        << bare.err;
+    EXPECT_NE(bare.out.find("\nreadyok\n"), std::string::npos) << bare.out;
+    size_t best = bare.out.rfind("bestmove ");
+    ASSERT_NE(best, std::string::npos) << bare.out;
+    std::string move = bare.out.substr(best + 9, bare.out.find_first_of(" \n", best + 9) - best - 9);
+    InitAttackTables();
+    FillPieceKeys();
+    ASSERT_EQ(ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1);
+    Move m;
+    ASSERT_TRUE(TextToMove("e2e4", &m) && InsertMoveInGame(m, 0));
+    EXPECT_TRUE(TextToMove(move.c_str(), &m)) << "not a legal move: " << move;
+    EXPECT_EQ(system(("test \"$(ls -A '" + Path("bare") + "')\" = tarnvik-uci").c_str()), 0)
+        << "no learn file, nothing but the program";
+
+    // The options it announces are those of the program beside the shipped file.
+    auto options = [](const std::string &out) {
+        std::string lines;
+        for (size_t at = out.find("option "); at != std::string::npos; at = out.find("\noption ", at + 1))
+            lines += out.substr(at, out.find('\n', at + 1) - at) + "\n";
+        return lines;
+    };
+    program = "tarnvik-uci";
+    EngineRun shipped = RunEngine("uci\nquit\n", Path("tarnvik-uci"));
+    EXPECT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_NE(options(shipped.out), "");
+    EXPECT_EQ(options(bare.out), options(shipped.out));
+
+    ASSERT_EQ(mkdir(Path("bare/tarnvik.cfg").c_str(), 0700), 0);
+    program = "bare/tarnvik-uci";
+    EngineRun refused = RunEngine("quit\n", Path("bare/tarnvik-uci"), Path("bare"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("conf.file not found\n"), std::string::npos) << refused.err;
+    ASSERT_EQ(rmdir(Path("bare/tarnvik.cfg").c_str()), 0);
+
+    ASSERT_EQ(system(("cp '" TARNVIK_EXE "' '" + Path("bare") + "/'").c_str()), 0);
+    program = "bare/tarnvik";
+    EngineRun console = RunEngine("quit\n", Path("bare/tarnvik"), Path("bare"));
+    EXPECT_EQ(console.status, 1);
+    EXPECT_EQ(console.err, "conf.file not found\n");
 }
 
 }  // namespace

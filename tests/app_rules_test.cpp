@@ -1,5 +1,6 @@
-// The front end's time control ("level", "st", "time"), the resign rule and the
-// console's report line of the search.
+// The front end's time control (reading "level", "st" and "time", and the
+// budget under them), the resign rule and the console's report line of the
+// search.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,63 @@
 #include "board/position.h"
 
 namespace {
+
+TEST(ClockText, StSecondsRoundToTheNearestCentisecondHalvesToEven) {
+    struct Case {
+        const char *text;
+        int64_t centiseconds;
+    } cases[] = {
+        {"7.5", 750},
+        {"10", 1000},
+        {"0.004", 0},
+        {"0.005", 0},  // tie goes to even 0
+        {"0.015", 2},
+        {"0.025", 2},
+        {"0.0251", 3},
+        {"0.0149", 1},
+        {"0.006", 1},
+        {"1.999", 200},
+        {".5", 50},
+        {"3.", 300},
+        {"-1.5", -150},
+        {"2.5junk", 250},
+        {"99999999999999999999999", 100000000000000LL},
+    };
+    for (const Case &c : cases) {
+        int64_t budget = -7;
+        EXPECT_EQ(SecondsToCentiseconds(c.text, &budget), 1) << c.text;
+        EXPECT_EQ(budget, c.centiseconds) << c.text;
+    }
+    for (const char *notANumber : {"", "abc", ".", "-", "x7"}) {
+        int64_t budget = 123;
+        EXPECT_EQ(SecondsToCentiseconds(notANumber, &budget), 0) << notANumber;
+        EXPECT_EQ(budget, 123);
+    }
+    int64_t budget = 123;
+    EXPECT_EQ(SecondsToCentiseconds(nullptr, &budget), 0);
+}
+
+TEST(ClockText, TimeReadsWholeCentisecondsSaturated) {
+    struct Case {
+        const char *text;
+        int64_t centiseconds;
+    } cases[] = {
+        {"30000", 30000},
+        {"1001", 1001},
+        {"-5", -5},
+        {"250ms", 250},
+        {"99999999999999999999", 100000000000000LL},  // saturated, no overflow
+    };
+    for (const Case &c : cases) {
+        int64_t left = -7;
+        EXPECT_EQ(ReadCentiseconds(c.text, &left), 1) << c.text;
+        EXPECT_EQ(left, c.centiseconds) << c.text;
+    }
+    int64_t left = 123;
+    EXPECT_EQ(ReadCentiseconds("soon", &left), 0);
+    EXPECT_EQ(ReadCentiseconds(nullptr, &left), 0);
+    EXPECT_EQ(left, 123);
+}
 
 TEST(Level, ReadsMovesBaseAndIncrementOrKeepsTheControl) {
     struct Case {
@@ -170,7 +228,7 @@ TEST(ConsoleReport, LineHasFixedColumnsAndAtMost14Moves) {
     };
     for (const Case &c : cases) {
         char buffer[REPORT_LINE_BYTES];
-        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, ExactScore, c.elapsed, c.nodes, c.line}),
+        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, ExactScore, c.elapsed, c.nodes, c.line, 1}),
                   c.text);
     }
 }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,8 @@ std::string LegalBestMove(const std::vector<std::string> &lines, const char *fen
 }
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// White mates at once (Qxf7#); other moves are worth far less.
+const char *const SCHOLAR = "r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 2 3";
 
 TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     PipedEngine engine(Exe(), dir);
@@ -87,6 +92,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
          {"option name Hash type spin default 3 min 3 max 49152",
           "option name OwnBook type check default false", "option name Learn type check default true",
           "option name Clear Hash type button",
+          "option name Move Overhead type spin default 200 min 0 max 5000",
           "option name Play Style type combo default attack-mid var attack-low"})
         EXPECT_TRUE(Contains(lines, option)) << option;
     ExpectOnlyUci(lines);
@@ -200,7 +206,7 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         {"setoption name Nothing value 1", "no option named \"Nothing\""},
         {"setoption", "expected \"setoption name"},
         {"go wtime depth 2", "wtime needs a number"},
-        {"go depth -3 nodes 5000", "depth -3 refused"},
+        {"go depth -3 nodes 5000", "depth -3 is taken as depth 1"},
         {std::string("\x01\xff\x80 ab\0cd", 9), ""},
         {std::string(300 * 1024, 'x'), "longer than"},
         {"frobnicate 1 2 3", ""},
@@ -290,6 +296,123 @@ TEST_F(Uci, MateScoresAndTheLastMove) {
     EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove a1a8");
     engine.Send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1\ngo depth 4\n");
     EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove 0000");
+}
+
+// Analysis as GUIs drive it: each "go" with what is sent while it runs; the
+// reply must hold every expected part, the bestmove comes only after the
+// release (when there is one) and follows one last info line with the figures
+// at the end.
+TEST_F(Uci, AnalysisLinesAndLimits) {
+    const char *mateInOne = "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+    struct Case {
+        std::string setup;
+        const char *go;
+        const char *during;  // sent while the search runs; it must not end the search
+        const char *release;
+        std::vector<const char *> parts;
+        const char *best;  // the expected bestmove, or null for any legal one
+        std::function<void(const std::vector<std::string> &)> check;
+    } cases[] = {
+        {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8", nullptr},
+        {"position startpos\n", "go depth 0", "", "", {"go: depth 0 is taken as depth 1"}, nullptr, nullptr},
+        {"position startpos\n", "go nodes 0", "", "", {"go: nodes 0 is taken as nodes 1"}, nullptr, nullptr},
+        {"position startpos\n",
+         "go depth -2 nodes -5 movetime -1",
+         "",
+         "",
+         {"depth -2 is taken as depth 1", "nodes -5 is taken as nodes 1",
+          "movetime -1 is taken as movetime 0"},
+         nullptr,
+         nullptr},
+        {"position startpos\n",
+         "go infinite",
+         "debug on\nfrobnicate 1 2\n",
+         "stop",
+         {" hashfull "},
+         nullptr,
+         nullptr},
+        {"setoption name Move Overhead value 5000\nposition startpos\n",
+         "go ponder wtime 60000 btime 60000",
+         "isready\n",
+         "ponderhit",
+         {"readyok"},
+         nullptr,
+         nullptr},
+        // Only the moves named are searched.
+        {"position startpos\n",
+         "go depth 4 searchmoves a2a3 h2h3 nodes 1000000",
+         "",
+         "",
+         {},
+         nullptr,
+         [](const std::vector<std::string> &lines) {
+             for (const std::string &line : lines) {
+                 if (line.find(" pv ") == std::string::npos) continue;
+                 EXPECT_TRUE(line.find(" pv a2a3") != std::string::npos ||
+                             line.find(" pv h2h3") != std::string::npos)
+                     << line;
+             }
+             EXPECT_TRUE(StartsWith(lines.back(), "bestmove a2a3") ||
+                         StartsWith(lines.back(), "bestmove h2h3"))
+                 << lines.back();
+         }},
+        // Three lines, best first: the mate, then two more moves in order of score.
+        {"setoption name MultiPV value 3\nposition fen " + std::string(SCHOLAR) + "\n",
+         "go depth 4",
+         "",
+         "",
+         {"multipv 2", "multipv 3"},
+         "h5f7",
+         [](const std::vector<std::string> &lines) {
+             std::map<int, std::pair<int, std::string>> last;  // line number: score, first move
+             for (const std::string &line : lines) {
+                 int number = 0, score = 0;
+                 char kind[8], move[8];
+                 size_t at = line.find(" multipv ");
+                 if (at == std::string::npos ||
+                     std::sscanf(line.c_str() + at, " multipv %d score %7s %d", &number, kind, &score) != 3)
+                     continue;
+                 if (std::string(kind) == "mate") score = 100000 - score;
+                 size_t pv = line.find(" pv ");
+                 ASSERT_NE(pv, std::string::npos);
+                 ASSERT_EQ(std::sscanf(line.c_str() + pv, " pv %7s", move), 1);
+                 last[number] = {score, move};
+             }
+             ASSERT_EQ(last.size(), 3u);
+             EXPECT_EQ(last[1].second, "h5f7");
+             EXPECT_NE(last[2].second, last[3].second);
+             EXPECT_NE(last[2].second, "h5f7");
+             EXPECT_GE(last[1].first, last[2].first);
+             EXPECT_GE(last[2].first, last[3].first);
+             EXPECT_TRUE(ReadFen(SCHOLAR));
+             Move m;
+             for (int k = 1; k <= 3; k++)
+                 EXPECT_TRUE(TextToMove(last[k].second.c_str(), &m)) << last[k].second;
+         }},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        engine.Send(c.setup + c.go + "\n" + c.during);
+        std::vector<std::string> lines;
+        if (c.release[0] != '\0') {
+            lines = engine.ReadUntil("bestmove", QUIET_MS);
+            EXPECT_FALSE(Contains(lines, "bestmove")) << "answered before " << c.release;
+            engine.Send(std::string(c.release) + "\n");
+        }
+        std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        ExpectOnlyUci(lines);
+        for (const char *part : c.parts) EXPECT_TRUE(Contains(lines, part)) << part;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth "))
+            << "the last info line before bestmove";
+        if (c.check) c.check(lines);
+        if (c.best != nullptr)
+            EXPECT_TRUE(StartsWith(lines.back(), std::string("bestmove ") + c.best)) << lines.back();
+        else
+            EXPECT_NE(LegalBestMove(lines, START, {}), "");
+    }
 }
 
 TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {

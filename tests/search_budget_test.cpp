@@ -1,5 +1,5 @@
-// The time budget: move numbering, the console's "st" and "time" rules, and
-// the rule for a GUI's clock that every front end shares.
+// The time budget: move numbering, the console's "time" rule without a known
+// control, and the rule for a GUI's clock that every front end shares.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,64 +15,22 @@ TEST(MoveNumber, CountsAWhiteMoveAndTheReplyAsOne) {
     EXPECT_EQ(PlyToMoveNumber(79), 40);
 }
 
-TEST(TimeBudget, SecondsRoundToTheNearestCentisecondHalvesToEven) {
-    struct Case {
-        const char *text;
-        int64_t centiseconds;
-    } cases[] = {
-        {"7.5", 750},
-        {"10", 1000},
-        {"0.004", 0},
-        {"0.005", 0},  // tie goes to even 0
-        {"0.015", 2},
-        {"0.025", 2},
-        {"0.0251", 3},
-        {"0.0149", 1},
-        {"0.006", 1},
-        {"1.999", 200},
-        {".5", 50},
-        {"3.", 300},
-        {"-1.5", -150},
-        {"2.5junk", 250},
-        {"99999999999999999999999", 100000000000000LL},
-    };
-    for (const Case &c : cases) {
-        int64_t budget = -7;
-        EXPECT_EQ(SecondsToCentiseconds(c.text, &budget), 1) << c.text;
-        EXPECT_EQ(budget, c.centiseconds) << c.text;
-    }
-    for (const char *notANumber : {"", "abc", ".", "-", "x7"}) {
-        int64_t budget = 123;
-        EXPECT_EQ(SecondsToCentiseconds(notANumber, &budget), 0) << notANumber;
-        EXPECT_EQ(budget, 123);
-    }
-    int64_t budget = 123;
-    EXPECT_EQ(SecondsToCentiseconds(nullptr, &budget), 0);
-}
-
 TEST(TimeBudget, ClockIsSharedByTheMovesLeftBeforeTheControl) {
     struct Case {
-        const char *text;
+        int64_t clockLeft;
         int gamePly;
         int64_t centiseconds;
     } cases[] = {
-        {"30000", 0, 750},                      // 40 moves to go
-        {"30000", 1, 769},                      // move 1 is under way: 39 to go
-        {"30000", 78, 30000},                   // move 39: one move left
-        {"30000", 79, 750},                     // move 40 starts the next control
-        {"1000", 0, 25},      {"1001", 0, 25},  // the fraction is dropped
-        {"-5", 0, 0},         {"99999999999999999999", 0, 2500000000000LL},  // saturated, no overflow
+        {30000, 0, 750},                                             // 40 moves to go
+        {30000, 1, 769},                                             // move 1 is under way: 39 to go
+        {30000, 78, 30000},                                          // move 39: one move left
+        {30000, 79, 750},                                            // move 40 starts the next control
+        {1000, 0, 25},      {1001, 0, 25},                           // the fraction is dropped
+        {-5, 0, 0},         {MAX_CENTISECONDS, 0, 2500000000000LL},  // the longest clock read
     };
-    for (const Case &c : cases) {
-        int64_t left = -7;
-        EXPECT_EQ(ReadCentiseconds(c.text, &left), 1) << c.text;
-        EXPECT_EQ(RepeatedControlBudget(left, c.gamePly), c.centiseconds)
-            << c.text << " at ply " << c.gamePly;
-    }
-    int64_t left = 123;
-    EXPECT_EQ(ReadCentiseconds("soon", &left), 0);
-    EXPECT_EQ(ReadCentiseconds(nullptr, &left), 0);
-    EXPECT_EQ(left, 123);
+    for (const Case &c : cases)
+        EXPECT_EQ(RepeatedControlBudget(c.clockLeft, c.gamePly), c.centiseconds)
+            << c.clockLeft << " at ply " << c.gamePly;
 }
 
 // MoveBudget(clock, increment, moves per period, moves played, fixed time).

@@ -7,8 +7,8 @@
 # least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-threads N] [-noadjudicate] [-fen FILE]
-#                              [-pgn FILE] [MATCH...] [ENGINE]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-noadjudicate]
+#                              [-fen FILE] [-pgn FILE] [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -21,6 +21,8 @@
 #   -uci   play tarnvik-uci through xboard's UCI adapter (polyglot) instead;
 #          polyglot passes on whole-second increments only: one of 0.02 s
 #          reaches the engine as none (it is still added to its clock)
+#   -ponder both engines think on the opponent's time (xboard -ponder); the
+#          summary adds tarnvik's ponder hit rate (not with -uci)
 #   -threads N  search threads: the "threads" key of the engine's configuration
 #          copy, and xboard's "cores N" (polyglot does not pass that on)
 #   -noadjudicate  xboard neither adjudicates a lost position nor applies the
@@ -31,18 +33,19 @@
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
-out="" games="" matches=() uci=0 engine="" threads="" startOptions=()
+out="" games="" matches=() uci=0 engine="" ponder=-xponder threads="" startOptions=()
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) games=$2; shift 2 ;;
     -o) out=$2; shift 2 ;;
     -uci) uci=1; shift ;;
+    -ponder) ponder=-ponder; shift ;;
     -threads) threads=$2; shift 2 ;;
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
     -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -114,7 +117,7 @@ play() {
   local limit=$((games * 2 * 200 * 3 + 120))
   echo "=== $name: $games games, xboard $*"
   rm -f "$out/$name.pgn" "$out/$name.debug"
-  (cd "$out" && exec setsid xvfb-run -a xboard -noGUI -xponder -autoCallFlag true \
+  (cd "$out" && exec setsid xvfb-run -a xboard -noGUI "$ponder" -autoCallFlag true \
       -matchGames "$games" "${coreFlags[@]}" \
       "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
       -scp fairymax "${startOptions[@]}" \
@@ -176,6 +179,30 @@ summarise() {
     }' "$pgn"
   grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
   clockFigures "$out/$1.debug"
+  # Through the adapter the lines arrive in SAN: the rate is counted for tarnvik only.
+  [ "$ponder" = -xponder ] || [ "$uci" -eq 1 ] || ponderHits "$out/$1.debug"
+}
+
+# Pondering: how often the opponent played the reply tarnvik expected, the
+# second move of its last line before its move (from xboard's debug log).
+ponderHits() {
+  [ -f "$1" ] || return 0
+  awk '
+    / <first : / {
+      n = split($0, w, " ")
+      # A thinking line: depth, score, time, nodes, then the line.
+      if (w[4] ~ /^[0-9]+$/ && w[5] ~ /^-?[0-9]+$/ && w[6] ~ /^[0-9]+$/ && w[7] ~ /^[0-9]+$/ && n >= 9) expected = w[9]
+      # The same in UCI through the adapter: "info ... pv MOVE MOVE".
+      for (i = 4; i < n; i++) if (w[i] == "pv" && i + 2 <= n) expected = w[i + 2]
+      if (w[4] == "move") { waiting = expected; expected = "" }
+    }
+    / >first : [a-h][1-8][a-h][1-8][qrbn]?$/ && waiting != "" {
+      n = split($0, w, " "); replies++
+      if (w[4] == waiting) hits++
+      waiting = ""
+    }
+    / >first : (new|result|force)/ { waiting = "" }
+    END { if (replies) printf "  ponder: %d of %d replies predicted (%.0f %%)\n", hits, replies, 100 * hits / replies }' "$1"
 }
 
 # From xboard's debug log (lines "MS >first : ..." to tarnvik, "MS <first : ..."

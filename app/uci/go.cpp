@@ -1,8 +1,8 @@
 // "go": the limits of one search, the search with its "info" lines, and the
 // one "bestmove" every "go" gets. The budget from the GUI's clock comes from
-// the same rule as the xboard "level" control; "movetime" is a fixed budget;
-// "depth" and "nodes" limit the search; "infinite" and "ponder" hold the
-// budget until "stop" or "ponderhit".
+// the same rule as the xboard "level" control, less the Move Overhead;
+// "movetime" is a fixed budget; "depth", "nodes" and "mate" limit the search;
+// "infinite" and "ponder" hold the budget until "stop" or "ponderhit".
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
+#include "search/trans.h"
 
 namespace {
 
@@ -30,10 +31,13 @@ struct GoLimits {
     int64_t increment[2] = {0, 0};
     int64_t movesToGo = 0;
     int64_t moveTime = -1;
-    int64_t depth = 0;
-    int64_t nodes = 0;
+    int64_t depth = -1;  // -1: not given
+    int64_t nodes = -1;
+    int64_t mate = -1;
     bool infinite = false;
     bool ponder = false;
+    Move searchMoves[MAX_ROOT_MOVES];  // the root moves to choose from; none: all
+    int searchMoveCount = 0;
 };
 
 constexpr int MAX_GO_WORDS = 64;  // far more than all fields; the rest of a longer line is ignored
@@ -44,7 +48,6 @@ void ReadLimits(char *rest, GoLimits *limits) {
     char *cursor = rest;
     for (char *word = NextWord(&cursor); word != nullptr && count < MAX_GO_WORDS; word = NextWord(&cursor))
         words[count++] = word;
-    int64_t ignored = 0;
     const struct {
         const char *name;
         int64_t *target;
@@ -57,14 +60,24 @@ void ReadLimits(char *rest, GoLimits *limits) {
         {"movetime", &limits->moveTime},
         {"depth", &limits->depth},
         {"nodes", &limits->nodes},
-        {"mate", &ignored},
+        {"mate", &limits->mate},
     };
     for (int i = 0; i < count; i++) {
         const char *word = words[i];
         if (strcmp(word, "infinite") == 0) limits->infinite = true;
         if (strcmp(word, "ponder") == 0) limits->ponder = true;
-        if (strcmp(word, "searchmoves") == 0 || strcmp(word, "mate") == 0)
-            UciSend("info string go: %s is not supported; ignored", word);
+        // The moves after "searchmoves", up to the first word that is no legal move.
+        if (strcmp(word, "searchmoves") == 0) {
+            Move m;
+            while (i + 1 < count && limits->searchMoveCount < MAX_ROOT_MOVES &&
+                   ReadUciMove(words[i + 1], &m)) {
+                limits->searchMoves[limits->searchMoveCount++] = m;
+                i++;
+            }
+            if (limits->searchMoveCount == 0)
+                UciSend("info string go: searchmoves names no legal move; every move is searched");
+            continue;
+        }
         for (const auto &field : fields) {
             if (strcmp(word, field.name) != 0) continue;
             int64_t value = 0;
@@ -75,11 +88,18 @@ void ReadLimits(char *rest, GoLimits *limits) {
             }
             i++;
             bool isClock = field.target == &limits->clock[White] || field.target == &limits->clock[Black];
-            if (value < 0 && !isClock) {
+            // A limit of nothing still gets the smallest search that gives a move,
+            // and says so; a clock below zero (the GUI's own lag) means no time left at all.
+            bool isLimit = field.target == &limits->depth || field.target == &limits->nodes ||
+                           field.target == &limits->mate || field.target == &limits->moveTime;
+            int64_t least = field.target == &limits->moveTime ? 0 : 1;
+            if (isLimit && value < least) {
+                UciSend("info string go: %s %" PRId64 " is taken as %s %" PRId64, word, value, word, least);
+                value = least;
+            } else if (value < 0 && !isClock) {
                 UciSend("info string go: %s %" PRId64 " refused", word, value);
                 break;
             }
-            // A clock below zero (the GUI's own lag) means no time left at all.
             *field.target = value < 0 ? 0 : value;
             break;
         }
@@ -89,6 +109,9 @@ void ReadLimits(char *rest, GoLimits *limits) {
 // Centiseconds from GUI milliseconds, rounded down: never more time than given.
 int64_t Centiseconds(int64_t milliseconds) { return milliseconds / 10; }
 
+// The Move Overhead in centiseconds, rounded up: never less kept back than asked.
+int64_t OverheadCentiseconds() { return (Settings.moveOverheadMs + 9) / 10; }
+
 // The budget of this search in centiseconds, held or not.
 int64_t BudgetFor(const GoLimits &limits) {
     int side = Pos.side;
@@ -97,30 +120,59 @@ int64_t BudgetFor(const GoLimits &limits) {
         int64_t fixed = Centiseconds(ms) > 0 ? Centiseconds(ms) : 1;
         // The fixed time is the budget; a clock sent with it may only shorten it.
         int64_t clock = limits.clock[side] >= 0 ? Centiseconds(limits.clock[side]) : fixed;
-        return MoveBudget(clock, 0, 0, 0, fixed);
+        return MoveBudget(clock, 0, 0, 0, fixed, OverheadCentiseconds());
     }
     if (limits.clock[side] >= 0) {
         int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
         if (limits.movesToGo > 0) {
             int movesToGo = limits.movesToGo < 1000 ? int(limits.movesToGo) : 1000;
-            return MoveBudget(left, increment, movesToGo, 0, 0);
+            return MoveBudget(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
         }
         // The moves this side has made since the game's start position.
-        return MoveBudget(left, increment, 0, GamePlyCount() / 2, 0);
+        return MoveBudget(left, increment, 0, GamePlyCount() / 2, 0, OverheadCentiseconds());
     }
-    if (limits.depth > 0 || limits.nodes > 0 || limits.infinite) return UNLIMITED_BUDGET;
+    if (limits.depth > 0 || limits.nodes > 0 || limits.mate > 0 || limits.infinite) return UNLIMITED_BUDGET;
     return START_BUDGET;  // a bare "go": the budget tarnvik has before any clock command
+}
+
+// The deepest iteration for a depth limit, or for a mate in so many moves,
+// which the search finds within twice as many plies (checks are extended);
+// deepening starts at its second ply, so "depth 1" searches that deep, not less.
+int LastIterationFor(const GoLimits &limits) {
+    int64_t plies = LAST_ITERATION;
+    if (limits.depth > 0) plies = limits.depth;
+    if (limits.mate > 0 && limits.mate < LAST_ITERATION) {
+        int64_t matePlies = 2 * limits.mate + 2;
+        if (matePlies < plies) plies = matePlies;
+    }
+    return plies < FIRST_ITERATION ? FIRST_ITERATION : plies > LAST_ITERATION ? LAST_ITERATION : int(plies);
 }
 
 // What the running search is: its "go" number, and whether its budget is held.
 uint64_t RunningGo = 0;
 bool HoldsBudget = false;
 bool Pondering = false;
+int64_t MateLimit = 0;  // "go mate N": stop once a mate in N moves or fewer is the best line
 std::chrono::steady_clock::time_point GoStart;
 Move ReportedLine[PV_MOVES + 1];  // the newest reported line, zero-terminated
+int ReportedDepth = 0;
+int ReportedScore = 0;
+int ReportedBound = ExactScore;
+
+// Moves to mate of a mate score (negative when mated); 0 for any other score.
+int MateMoves(int score) {
+    if (score <= MATE_BOUND && score >= -MATE_BOUND) return 0;
+    // Mate scores count plies from the root: MATE_SCORE - plies.
+    int plies = MATE_SCORE - (score > 0 ? score : -score);
+    int moves = plies > 1 ? (plies + 1) / 2 : 1;
+    return score > 0 ? moves : -moves;
+}
 
 int SearchControlFor() {
     if (StopRequested(RunningGo)) return SearchStopNow;
+    if (MateLimit > 0 && ReportedLine[0] != 0 && ReportedBound == ExactScore &&
+        MateMoves(ReportedScore) > 0 && MateMoves(ReportedScore) <= MateLimit)
+        return SearchStopNow;
     if (HoldsBudget && !(Pondering && PonderHitFor(RunningGo))) return SearchHold;
     return SearchGoOn;
 }
@@ -131,39 +183,54 @@ int64_t MillisecondsSinceGo() {
 }
 
 // The score as UCI shows it: centipawns, or moves to mate (negative when mated).
-void ScoreText(int score, char *out, size_t size) {
-    if (score > MATE_BOUND || score < -MATE_BOUND) {
-        // Mate scores count plies from the root: MATE_SCORE - plies.
-        int plies = MATE_SCORE - (score > 0 ? score : -score);
-        int moves = plies > 1 ? (plies + 1) / 2 : 1;
-        std::snprintf(out, size, "mate %d", score > 0 ? moves : -moves);
-    } else {
-        std::snprintf(out, size, "cp %d", score / 10);
+// A root move that failed high is reported before its re-search, and the
+// search's window ends at the mate bound: such a score only says "at least"
+// (or "at most"), and is shown as the bound it is, never as an exact score.
+void ScoreText(int score, int bound, char *out, size_t size) {
+    const char *shown = bound == LowerBoundScore || score >= MATE_BOUND ? " lowerbound"
+                        : score <= -MATE_BOUND                          ? " upperbound"
+                                                                        : "";
+    if (int moves = MateMoves(score))
+        std::snprintf(out, size, "mate %d%s", moves, bound == LowerBoundScore ? " lowerbound" : "");
+    else
+        std::snprintf(out, size, "cp %d%s", score / 10, shown);
+}
+
+// One info line with the figures of now and the given line.
+void SendInfoLine(int depth, int score, int bound, uint64_t nodes, const Move *line, int lineNumber) {
+    int64_t ms = MillisecondsSinceGo();
+    uint64_t nps = nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
+    char scoreText[40];
+    ScoreText(score, bound, scoreText, sizeof scoreText);
+    char pv[PV_MOVES * 6 + 1];
+    size_t used = 0;
+    for (int n = 0; n < PV_MOVES && line[n] != 0; n++) {
+        char text[6];
+        MoveToText(line[n], text);
+        used += size_t(std::snprintf(pv + used, sizeof pv - used, "%s%s", n ? " " : "", text));
     }
+    pv[used] = '\0';
+    char multiPv[24] = "";
+    if (Settings.multiPv > 1) std::snprintf(multiPv, sizeof multiPv, " multipv %d", lineNumber);
+    UciSend("info depth %d%s score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d pv %s",
+            depth, multiPv, scoreText, ms, nodes, nps, TransFullPermille(), pv);
 }
 
 // The search's report line as an "info" line. The search gives its own elapsed
 // time, but that restarts when a held budget is released: the time since "go" is shown.
 void SendInfo(const SearchLine &report) {
-    const Move *line = report.moves;
-    int64_t ms = MillisecondsSinceGo();
-    uint64_t nps = report.nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
-    char scoreText[40];
-    ScoreText(report.score, scoreText, sizeof scoreText);
-    if (report.bound == LowerBoundScore) std::snprintf(scoreText + strlen(scoreText), 16, " lowerbound");
-    char pv[PV_MOVES * 6 + 1];
-    size_t used = 0;
-    int n = 0;
-    for (; n < PV_MOVES && line[n] != 0; n++) {
-        ReportedLine[n] = line[n];
-        char text[6];
-        MoveToText(line[n], text);
-        used += size_t(std::snprintf(pv + used, sizeof pv - used, "%s%s", n ? " " : "", text));
+    // A further line of MultiPV is shown only; the best line is the one kept.
+    if (report.lineNumber > 1) {
+        SendInfoLine(report.depth, report.score, report.bound, report.nodes, report.moves, report.lineNumber);
+        return;
     }
+    int n = 0;
+    for (; n < PV_MOVES && report.moves[n] != 0; n++) ReportedLine[n] = report.moves[n];
     ReportedLine[n] = 0;
-    pv[used] = '\0';
-    UciSend("info depth %d score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " pv %s", report.depth,
-            scoreText, ms, report.nodes, nps, pv);
+    ReportedDepth = report.depth;
+    ReportedScore = report.score;
+    ReportedBound = report.bound;
+    SendInfoLine(report.depth, report.score, report.bound, report.nodes, ReportedLine, 1);
 }
 
 // The reply the search expects to the move, when it is legal after it; else 0.
@@ -186,27 +253,31 @@ Move PonderMove(Move best) {
 }  // namespace
 
 void Go(char *rest, uint64_t goNumber) {
-    GoLimits limits;
+    static GoLimits limits;  // its move list is too big for the stack of every caller
+    limits = GoLimits();
     ReadLimits(rest, &limits);
     GoStart = std::chrono::steady_clock::now();
     RunningGo = goNumber;
     HoldsBudget = limits.infinite || limits.ponder;
     Pondering = limits.ponder && !limits.infinite;
+    MateLimit = limits.mate > 0 ? limits.mate : 0;
     ReportedLine[0] = 0;
 
     SearchInput input = PlayInput(BudgetFor(limits));
     // Analysis wants the search, not a book move.
     input.useBook = Settings.ownBook && !limits.infinite;
     input.playStyle = PlayStyleName[Settings.playStyle];
-    // Deepening starts at its second ply: "depth 1" searches that deep, not less.
-    if (limits.depth > 0)
-        input.lastIteration = limits.depth < FIRST_ITERATION  ? FIRST_ITERATION
-                              : limits.depth < LAST_ITERATION ? int(limits.depth)
-                                                              : LAST_ITERATION;
-    input.nodeLimit = uint64_t(limits.nodes);
+    input.lastIteration = LastIterationFor(limits);
+    input.nodeLimit = limits.nodes > 0 ? uint64_t(limits.nodes) : 0;
+    input.multiPv = Settings.multiPv;
+    input.searchMoves = limits.searchMoves;
+    input.searchMoveCount = limits.searchMoveCount;
     input.report = SendInfo;
     input.control = SearchControlFor;
     input.threads = Settings.threads;
+    // A ponder search is learnt only when the predicted move comes: a "stop"
+    // instead means the position never arose in the game.
+    input.deferLearning = Pondering;
 
     // The decision answers with a legal move whenever there is one, even when
     // stopped before any score; 0 only when the side to move has none.
@@ -215,8 +286,12 @@ void Go(char *rest, uint64_t goNumber) {
     const Move best = result.move;
     if (result.source == FromBook) UciSend("info string book move");
     if (result.source == BeforeAnyScore) UciSend("info string no time to search: the first legal move");
+    // The figures at the end, which the last report line may be far behind.
+    if (ReportedLine[0] != 0)
+        SendInfoLine(ReportedDepth, ReportedScore, ReportedBound, result.nodes, ReportedLine, 1);
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
+    if (Pondering && PonderHitFor(goNumber)) LearnDecision(result);
     char text[6], reply[6];
     if (best == 0) {
         UciSend("bestmove 0000");

@@ -23,7 +23,39 @@ void Identify() {
     UciSend("uciok");
 }
 
+void AnswerNow(const std::string &) { UciSend("readyok"); }
+
+constexpr size_t MAX_LINE_BYTES = 256 * 1024;
+
+void RefuseLongLine() { UciSend("info string a line longer than %zu bytes was ignored", MAX_LINE_BYTES); }
+
+// Only these words act while a search runs. A command that sets up what comes
+// next means the GUI has moved on, so it releases a search that would wait for
+// a "stop"; an unknown line or "debug" is ignored, as UCI asks.
+const ReaderWord UCI_WORDS[] = {
+    {"isready", ReaderAnswer},    {"stop", ReaderStop},        {"ponderhit", ReaderPonderHit},
+    {"go", ReaderStartsSearch},   {"position", ReaderRelease}, {"ucinewgame", ReaderRelease},
+    {"setoption", ReaderRelease}, {"uci", ReaderRelease},      {"quit", ReaderRelease},
+    {"register", ReaderRelease},
+};
+
+// A longer line is dropped whole: no GUI sends one (a game of the longest
+// length the record holds takes a few kilobytes).
+const ReaderProtocol UCI_READER = {
+    UCI_WORDS,
+    int(sizeof UCI_WORDS / sizeof UCI_WORDS[0]),
+    &SPACE_AND_TAB,
+    MAX_LINE_BYTES,
+    0,
+    1,
+    1,
+    AnswerNow,
+    RefuseLongLine,
+};
+
 }  // namespace
+
+void StartUciReader() { StartReader(&UCI_READER); }
 
 void UciLoop() {
     std::string line;
@@ -45,7 +77,7 @@ void UciLoop() {
             SetOption(cursor);
         } else if (strcmp(command, "go") == 0) {
             Go(cursor, goNumber);
-            GoFinished(goNumber);
+            SearchEnds(goNumber);
         }
     }
 }

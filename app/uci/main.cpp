@@ -13,6 +13,7 @@
 
 #include "app/engine.h"
 #include "app/uci/uci.h"
+#include "generated/shipped_config.h"
 #include "search/bench.h"
 
 namespace {
@@ -38,12 +39,14 @@ int RunBenchCommand(int argc, char **argv) {
 }
 
 // Whatever the shared start-up prints on standard output (a book file's
-// complaints included) goes to standard error instead.
+// complaints included) goes to standard error instead. Without any
+// configuration file the program starts with the shipped settings it carries,
+// as a distributed-testing worker runs it: the bare program, no data beside it.
 int LoadEngineQuietly() {
     int out = dup(STDOUT_FILENO);
-    if (out < 0) return LoadEngine(stderr);
+    if (out < 0) return LoadEngine(stderr, SHIPPED_CONFIG_TEXT);
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    int ok = LoadEngine(stderr);
+    int ok = LoadEngine(stderr, SHIPPED_CONFIG_TEXT);
     dup2(out, STDOUT_FILENO);
     close(out);
     return ok;
@@ -61,7 +64,7 @@ int main(int argc, char **argv) {
     PrintBanner(stderr);
     if (!LoadEngineQuietly()) return 1;
     InitSettings();
-    StartReader();
+    StartUciReader();
     UciLoop();
     if (Settings.learn) WriteLearned();
     return 0;

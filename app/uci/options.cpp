@@ -11,6 +11,7 @@
 #include "app/uci/uci.h"
 #include "config/config.h"
 #include "eval/eval.h"
+#include "search/budget.h"
 #include "search/search.h"
 #include "search/trans.h"
 
@@ -22,42 +23,7 @@ constexpr int PLAY_STYLES = 5;
 constexpr int NAME_BYTES = 64;
 constexpr int VALUE_BYTES = 64;
 constexpr int STYLE_NAME_BYTES = 24;
-
-// The tables come in powers of two: the "hash size" setting n gives each of the
-// two tables 2^(n/2) entries, so only even settings make distinct sizes.
-constexpr int SMALLEST_POWER = HASH_SIZE_MIN / 2;
-constexpr int LARGEST_POWER = HASH_SIZE_MAX / 2;
-
-int64_t MiBOfPower(int power) { return int64_t(TransBytes(uint64_t(1) << power) >> 20); }
-
-// The largest tables that take no more than the megabytes asked; 0 when even
-// the smallest take more.
-int PowerForMiB(int64_t mib) {
-    int power = 0;
-    for (int p = SMALLEST_POWER; p <= LARGEST_POWER; p++)
-        if (MiBOfPower(p) <= mib) power = p;
-    return power;
-}
-
-int PowerInForce() {
-    int power = 0;
-    while (power < 62 && (int64_t(1) << power) < TransEntries) power++;
-    return power;
-}
-
-// Replaces the tables; when there is no memory for the new ones, falls back to
-// smaller ones, those in force before first, so that the engine can go on.
-// Returns the power made, 0 when none could be.
-int ResizeTables(int power) {
-    int before = PowerInForce();
-    for (int p = power; p >= SMALLEST_POWER;) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", 2 * p);
-        if (HashInit(text, stderr)) return p;
-        p = p > before ? before : p - 1;
-    }
-    return 0;
-}
+constexpr int64_t MAX_MOVE_OVERHEAD_MS = 5000;
 
 int ReadCheck(const char *value, int *out) {
     if (strcasecmp(value, "true") == 0)
@@ -77,21 +43,22 @@ void Refuse(const char *name, const char *value) {
 
 void SetHash(const char *value) {
     int64_t mib = 0;
-    int power = ReadNumber(value, &mib) && mib <= MiBOfPower(LARGEST_POWER) ? PowerForMiB(mib) : 0;
+    int power =
+        ReadNumber(value, &mib) && mib <= HashMiBOfPower(LARGEST_HASH_POWER) ? HashPowerForMiB(mib) : 0;
     if (power == 0) {
         Refuse("Hash", value);
         return;
     }
-    int made = ResizeTables(power);
+    int made = ResizeHashTables(power);
     if (made == 0) {
         // Without tables no search can run: nothing sensible is left to do.
         std::fputs("# error: no memory for the hash tables \n", stderr);
         std::exit(1);
     }
-    Settings.hashMiB = MiBOfPower(made);
+    Settings.hashMiB = HashMiBOfPower(made);
     if (made != power)
-        UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use", MiBOfPower(power),
-                Settings.hashMiB);
+        UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use",
+                HashMiBOfPower(power), Settings.hashMiB);
     else if (Settings.hashMiB != mib)
         UciSend("info string Hash: %" PRId64 " MB in use (the tables come in powers of two)",
                 Settings.hashMiB);
@@ -117,6 +84,24 @@ void SetPlayStyle(const char *value) {
         }
     }
     Refuse("Play Style", value);
+}
+
+void SetMoveOverhead(const char *value) {
+    int64_t ms = 0;
+    if (!ReadNumber(value, &ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
+        Refuse("Move Overhead", value);
+        return;
+    }
+    Settings.moveOverheadMs = ms;
+}
+
+void SetMultiPv(const char *value) {
+    int64_t lines = 0;
+    if (!ReadNumber(value, &lines) || lines < 1 || lines > MAX_MULTI_PV) {
+        Refuse("MultiPV", value);
+        return;
+    }
+    Settings.multiPv = int(lines);
 }
 
 void SetThreads(const char *value) {
@@ -151,10 +136,12 @@ int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
 }  // namespace
 
 void InitSettings() {
-    Settings.hashMiB = MiBOfPower(PowerInForce());
+    Settings.hashMiB = HashMiBOfPower(HashPowerInForce());
     Settings.ownBook = strcmp(GetConfigValue("book move"), "auto") == 0;
     Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
     Settings.ponder = 0;
+    Settings.moveOverheadMs = LAG_RESERVE * 10;
+    Settings.multiPv = 1;
     Settings.threads = ConfiguredThreads();
     // A style the configuration does not name leaves the one in force, as a search would.
     Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
@@ -164,7 +151,7 @@ void InitSettings() {
 
 void SendOptions() {
     UciSend("option name Hash type spin default %" PRId64 " min %" PRId64 " max %" PRId64, Settings.hashMiB,
-            MiBOfPower(SMALLEST_POWER), MiBOfPower(LARGEST_POWER));
+            HashMiBOfPower(SMALLEST_HASH_POWER), HashMiBOfPower(LARGEST_HASH_POWER));
     UciSend("option name Threads type spin default %d min 1 max %d", Settings.threads, MAX_SEARCH_THREADS);
     UciSend("option name Ponder type check default %s", Settings.ponder ? "true" : "false");
     UciSend("option name OwnBook type check default %s", Settings.ownBook ? "true" : "false");
@@ -177,6 +164,9 @@ void SendOptions() {
             ShownStyleName(Settings.playStyle, name, sizeof name), styles);
     UciSend("option name Learn type check default %s", Settings.learn ? "true" : "false");
     UciSend("option name Clear Hash type button");
+    UciSend("option name MultiPV type spin default %d min 1 max %d", Settings.multiPv, MAX_MULTI_PV);
+    UciSend("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64,
+            Settings.moveOverheadMs, MAX_MOVE_OVERHEAD_MS);
 }
 
 void SetOption(char *rest) {
@@ -204,6 +194,10 @@ void SetOption(char *rest) {
         SetCheck("Ponder", value, &Settings.ponder);
     else if (strcasecmp(name, "Play Style") == 0)
         SetPlayStyle(value);
+    else if (strcasecmp(name, "MultiPV") == 0)
+        SetMultiPv(value);
+    else if (strcasecmp(name, "Move Overhead") == 0)
+        SetMoveOverhead(value);
     else if (strcasecmp(name, "Clear Hash") == 0)
         ClearTrans();
     else {

@@ -18,8 +18,8 @@ constexpr size_t FEN_TEXT_BYTES = 128;
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
 bool IsRank(char c) { return c >= '1' && c <= '8'; }
 
-// A move in UCI coordinates, legal here, with its promotion letter exactly
-// when it promotes; 0 otherwise.
+}  // namespace
+
 int ReadUciMove(const char *word, Move *out) {
     size_t length = strnlen(word, 6);
     if (length != 4 && length != 5) return 0;
@@ -31,6 +31,8 @@ int ReadUciMove(const char *word, Move *out) {
     *out = m;
     return 1;
 }
+
+namespace {
 
 // The FEN's words up to "moves" (which is taken too) joined by single blanks;
 // 0 when they do not fit.

@@ -1,26 +1,21 @@
-// The UCI front end (the program tarnvik-uci): what its files share. A reader
-// thread takes standard input line by line and answers "isready", "stop" and
-// "ponderhit" itself while a search runs; every other line waits in a queue for
-// the main thread, which runs the commands and the searches one at a time.
+// The UCI front end (the program tarnvik-uci): what its files share. The
+// shared reader thread answers "isready" and acts on "stop" and "ponderhit"
+// itself while a search runs; every other line waits in a queue for the main
+// thread, which runs the commands and the searches one at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "app/input.h"
+#include "board/position.h"
+
 // Whole lines on standard output, one writer at a time (both threads print).
 void UciSend(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// Input (input.cpp). Every "go" line gets a number, counting from 1, so that a
-// "stop" or "ponderhit" read before its search starts still reaches it.
-void StartReader();
-int NextLine(std::string *line, uint64_t *goNumber);  // 0 once input has ended
-int StopRequested(uint64_t goNumber);
-int PonderHitFor(uint64_t goNumber);
-// Blocks until the search of that "go" may answer: a stop (or the end of
-// input), or, when it ponders, the ponderhit.
-void WaitForRelease(uint64_t goNumber, int pondering);
-void GoFinished(uint64_t goNumber);  // its bestmove is sent
+// Input: the shared reader (app/input.h) with UCI's words.
+void StartUciReader();  // loop.cpp
 
 // The words of a line: blanks and tabs separate them, cut in place.
 char *NextWord(char **cursor);
@@ -34,16 +29,21 @@ int ReadNumber(const char *word, int64_t *value);
 struct UciSettings {
     int64_t hashMiB;  // what the tables take now
     int ownBook;
-    int playStyle;  // index into PlayStyleName
-    int learn;      // write the learn file at the end
-    int ponder;     // only tells the GUI that the engine can ponder
-    int threads;    // search threads
+    int playStyle;           // index into PlayStyleName
+    int learn;               // write the learn file at the end
+    int ponder;              // only tells the GUI that the engine can ponder
+    int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag
+    int multiPv;             // lines shown, best first
+    int threads;             // search threads
 };
 extern UciSettings Settings;
 void InitSettings();
 void SendOptions();
 void SetOption(char *rest);
 
-void SetPosition(char *rest);            // position.cpp
+void SetPosition(char *rest);  // position.cpp
+// A move in UCI coordinates, legal here, with its promotion letter exactly
+// when it promotes; 0 otherwise. position.cpp
+int ReadUciMove(const char *word, Move *out);
 void Go(char *rest, uint64_t goNumber);  // go.cpp
 void UciLoop();                          // loop.cpp

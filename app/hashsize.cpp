@@ -1,0 +1,35 @@
+// The transposition tables sized in megabytes, as interfaces ask for them
+// (UCI's Hash option, xboard's memory command).
+#include <cstdio>
+
+#include "app/engine.h"
+#include "search/search.h"
+#include "search/trans.h"
+
+int64_t HashMiBOfPower(int power) { return int64_t(TransBytes(uint64_t(1) << power) >> 20); }
+
+int HashPowerForMiB(int64_t mib) {
+    int power = 0;
+    for (int p = SMALLEST_HASH_POWER; p <= LARGEST_HASH_POWER; p++)
+        if (HashMiBOfPower(p) <= mib) power = p;
+    return power;
+}
+
+int HashPowerInForce() {
+    int power = 0;
+    while (power < 62 && (int64_t(1) << power) < TransEntries) power++;
+    return power;
+}
+
+int ResizeHashTables(int power) {
+    int before = HashPowerInForce();
+    for (int p = power; p >= SMALLEST_HASH_POWER;) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", 2 * p);
+        if (HashInit(text, stderr)) return p;
+        p = p > before ? before : p - 1;
+    }
+    return 0;
+}
+
+static_assert(SMALLEST_HASH_POWER == HASH_SIZE_MIN / 2 && LARGEST_HASH_POWER == HASH_SIZE_MAX / 2);

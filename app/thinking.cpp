@@ -1,0 +1,238 @@
+// The xboard front end's searches: the engine's own move, pondering on the
+// opponent's time after it, and analysis. Pondering and analysis poll the
+// input queue at every clock reading of the search: a line that changes
+// nothing they depend on (a clock reading, "post", "ping", ".") runs at once
+// and the search goes on; the predicted move turns the ponder search into the
+// engine's own; any other line stops the search and waits for its turn.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/engine.h"
+#include "app/input.h"
+#include "app/timecontrol.h"
+#include "board/board.h"
+#include "board/gamerecord.h"
+#include "eval/eval.h"
+#include "search/clock.h"
+#include "search/control.h"
+#include "search/search.h"
+#include "search/state.h"
+
+namespace {
+
+// Centiseconds that stand for "no time limit": far beyond any search, far below overflow.
+constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
+constexpr int RESIGN_COUNT = 4;
+
+Move ReportedLine[REPORT_LINE_MOVES + 1];  // the newest reported line, zero-terminated
+
+// Every report line of an xboard search: kept for the expected reply, and
+// shown in the console's format unless "nopost" turned the thinking lines off.
+// A further line of MultiPV is shown, never kept.
+void ReportThinking(const SearchLine &report) {
+    if (report.lineNumber <= 1) {
+        int n = 0;
+        for (; n < REPORT_LINE_MOVES && report.moves[n] != 0; n++) ReportedLine[n] = report.moves[n];
+        ReportedLine[n] = 0;
+    }
+    if (PostThinking) PrintSearchLine(report);
+}
+
+// The search running now, when it is the engine's own: "?" stops it.
+uint64_t OwnSearch = 0;
+
+int OwnTimeControl() { return StopRequested(OwnSearch) ? SearchStopNow : SearchGoOn; }
+
+// The side to move has no legal move and stands in check: the user has won.
+bool SideToMoveIsMated() {
+    searchPly = 0;
+    GenerateLegalMoves();
+    return MoveStack.first[1] == MoveStack.first[0] && InCheck();
+}
+
+// Plays the decision's move: the board, the move line and the resign rule.
+// 0 when the record could not take it.
+int PlayEngineMove(const SearchResult &result, bool afterUserMove) {
+    const Move m = result.move;
+    if (!InsertMoveInGame(m, result.score)) {
+        std::printf("the end\n");
+        return 0;
+    }
+    ShowPosition();
+    std::printf("move %s\n", MoveToText(m));
+    if (!afterUserMove) ForceMode = 0;
+    if (CountLosingMoves(Pos.gamePly - 1) == RESIGN_COUNT) {
+        std::printf("computer resigns\n");
+        return 0;
+    }
+    return 1;
+}
+
+// Pondering: the position before the predicted move, restored when another
+// move comes; the predicted move's text as the GUI sends it.
+Position BeforePrediction;
+char PredictedText[8];
+int PonderPlies = 0;  // 1 while the record holds the predicted move
+int PonderHit = 0;    // the predicted move came
+
+// The line's move, when it is one: the first word, or the word after "usermove".
+std::string MoveWordOf(const std::string &line) {
+    char copy[TEXT_BUFFER_BYTES];
+    JoinText(copy, sizeof copy, line.c_str());
+    char *cursor = copy;
+    const char *word = NextCommandWord(&cursor);
+    if (word != nullptr && strcmp(word, "usermove") == 0) word = NextCommandWord(&cursor);
+    return word != nullptr ? word : "";
+}
+
+// The predicted move came: from now on this is the engine's own decision,
+// with the budget of its turn counted from this moment (the hold ends now).
+void TakePonderHit() {
+    PonderHit = 1;
+    OwnSearch = SearchBegins();
+    TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
+    SetDecisionBudget(TimePerMove);
+}
+
+// Runs the queued lines a search may run beside it; the command the search
+// must stop for, if any, stays queued.
+enum class Waiting { Nothing, Predicted, Stop };
+Waiting RunHarmlessLines(bool pondering) {
+    std::string line;
+    while (PeekLine(&line)) {
+        if (pondering && MoveWordOf(line) == PredictedText) return Waiting::Predicted;
+        if (!RunsWhileThinking(line.c_str(), pondering)) return Waiting::Stop;
+        DropLine();
+        DispatchLine(line.data());
+    }
+    return InputEnded() ? Waiting::Stop : Waiting::Nothing;
+}
+
+int PonderControl() {
+    if (PonderHit) return OwnTimeControl();
+    switch (RunHarmlessLines(true)) {
+    case Waiting::Predicted:
+        DropLine();
+        TakePonderHit();
+        return SearchGoOn;
+    case Waiting::Stop: return SearchStopNow;
+    case Waiting::Nothing: break;
+    }
+    return SearchHold;
+}
+
+// After the engine's move (played): think on the reply its line expects, until the
+// opponent's move comes. Returns 1 with the decision to play after a ponder hit
+// (0: none, the loop takes the next line as usual).
+int Ponder(Move played, SearchResult *next) {
+    Move predicted = ReportedLine[0] == played ? ReportedLine[1] : 0;
+    std::string waiting;
+    // A full record would let its oldest ply go for the predicted move, which
+    // a miss could not give back: such a long game is not pondered.
+    if (predicted == 0 || Pos.gamePly >= MAX_GAME_MOVES || PeekLine(&waiting)) return 0;
+    Move legal = 0;
+    MoveToText(predicted, PredictedText);
+    if (!TextToMove(PredictedText, &legal) || legal != predicted) return 0;
+    BeforePrediction = Pos;
+    if (!InsertMoveInGame(predicted, USER_MOVE_SCORE)) return 0;
+    PonderPlies = 1;
+    PonderHit = 0;
+
+    // Held until the predicted move comes; learnt only if it does.
+    SearchInput input = XboardInput(UNLIMITED_BUDGET);
+    input.control = PonderControl;
+    input.deferLearning = 1;
+    ReportedLine[0] = 0;
+    SearchResult &result = *next;
+    int found = ChooseMove(input, &result);
+    // A search that ended on its own (a mate, the deepest iteration) waits for the move.
+    while (!PonderHit && !StopFlag) {
+        WaitForLine();
+        Waiting next = RunHarmlessLines(true);
+        if (next == Waiting::Predicted) {
+            DropLine();
+            PonderHit = 1;
+            OwnSearch = SearchBegins();
+            TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
+        } else if (next == Waiting::Stop) {
+            break;
+        }
+    }
+    PonderPlies = 0;
+    if (!PonderHit) {
+        // Another move, another command or the end of input: the game goes on
+        // from the position before the prediction, as if nothing was searched.
+        Pos = BeforePrediction;
+        searchPly = 0;
+        return 0;
+    }
+    LearnDecision(result);
+    SearchEnds(OwnSearch);
+    if (!found || result.move == 0) {
+        std::printf(SideToMoveIsMated() ? "congratulations!\nthe end\n" : "the end\n");
+        return 0;
+    }
+    return 1;
+}
+
+// Analysis: the figures of the search under way (or the last one) for ".".
+int RootMoveCount = 0;
+int AnalysisRunning = 0;
+
+int AnalysisControl() { return RunHarmlessLines(false) == Waiting::Stop ? SearchStopNow : SearchGoOn; }
+
+}  // namespace
+
+SearchInput XboardInput(int64_t budget) {
+    SearchInput input = PlayInput(budget);
+    if (BookOption >= 0) input.useBook = BookOption;
+    if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
+    input.multiPv = MultiPvOption;
+    if (CoresCommand > 0) input.threads = CoresCommand;
+    input.report = ReportThinking;
+    input.control = OwnTimeControl;
+    return input;
+}
+
+int ClockPly() { return GamePlyCount() - PonderPlies; }
+
+void EngineTurn(bool afterUserMove) {
+    SearchResult result;
+    TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
+    OwnSearch = SearchBegins();
+    ReportedLine[0] = 0;
+    int found = ChooseMove(XboardInput(TimePerMove), &result);
+    SearchEnds(OwnSearch);
+    if (!found || result.move == 0) {
+        if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");
+        std::printf("the end\n");
+        return;
+    }
+    // After each move, pondering on the expected reply; a ponder hit gives the next move.
+    while (PlayEngineMove(result, afterUserMove) && PonderOn && !ForceMode && !AnalyzeMode) {
+        if (!Ponder(result.move, &result)) return;
+        afterUserMove = true;
+    }
+}
+
+void Analyze() {
+    searchPly = 0;
+    GenerateLegalMoves();
+    RootMoveCount = MoveStack.first[1] - MoveStack.first[0];
+    // No clock and no book: the search runs until a command stops it.
+    SearchInput input = XboardInput(UNLIMITED_BUDGET);
+    input.useBook = 0;
+    input.control = AnalysisControl;
+    SearchResult result;
+    AnalysisRunning = 1;
+    ChooseMove(input, &result);
+    AnalysisRunning = 0;
+}
+
+void PrintStatus() {
+    if (!AnalyzeMode) return;
+    int64_t elapsed = (AnalysisRunning ? ReadClock() : ClockNow) - ClockStart;
+    std::printf("stat01: %lld %llu %d 0 %d\n", static_cast<long long>(elapsed),
+                static_cast<unsigned long long>(TotalNodes()), int(IterationDepth), RootMoveCount);
+}

@@ -1,0 +1,243 @@
+// tarnvik under an xboard interface, through pipes while it thinks: analysis,
+// ping ordering, move now and pondering. Each dialogue is a list of steps;
+// every move the engine shows is checked legal on a board of the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/gamerecord.h"
+#include "tests/engine_support.h"
+
+namespace {
+
+constexpr int REPLY_MS = 15000;  // the longest any reply may take, even under the sanitizer
+constexpr int QUIET_MS = 300;    // long enough to see that no reply comes
+
+using Lines = std::vector<std::string>;
+
+bool StartsWith(const std::string &line, const std::string &prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A thinking line: depth, score, time, nodes and the moves of its line.
+struct Thinking {
+    int depth = 0;
+    std::vector<std::string> moves;
+};
+
+bool ReadThinking(const std::string &line, Thinking *out) {
+    int depth, score, used = 0;
+    long elapsed;
+    unsigned long long nodes;
+    if (std::sscanf(line.c_str(), "%d %d %ld %llu %n", &depth, &score, &elapsed, &nodes, &used) != 4 ||
+        used == 0)
+        return false;
+    out->depth = depth;
+    out->moves.clear();
+    char move[8];
+    for (const char *p = line.c_str() + used; std::sscanf(p, "%7s %n", move, &used) == 1; p += used)
+        out->moves.push_back(move);
+    return true;
+}
+
+std::vector<Thinking> ThinkingLines(const Lines &lines) {
+    std::vector<Thinking> found;
+    Thinking t;
+    for (const std::string &line : lines)
+        if (ReadThinking(line, &t)) found.push_back(t);
+    return found;
+}
+
+// The move of the last "move ..." line; "" when there is none.
+std::string MoveShown(const Lines &lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (StartsWith(*it, "move ")) return it->substr(5);
+    return "";
+}
+
+// 1 when every move is legal in turn from the start position.
+bool LegalFromStart(const std::vector<std::string> &moves) {
+    SetStartPosition();
+    for (const std::string &text : moves) {
+        Move m;
+        if (!TextToMove(text.c_str(), &m) || !InsertMoveInGame(m, 0)) return false;
+    }
+    return true;
+}
+
+// A legal move after the game that is not the given one.
+std::string AnotherMove(const std::vector<std::string> &game, const std::string &notThis) {
+    LegalFromStart(game);
+    searchPly = 0;
+    GenerateLegalMoves();
+    for (int i = MoveStack.first[0]; i < MoveStack.first[1]; i++) {
+        char text[6];
+        MoveToText(MoveStack.moves[i], text);
+        if (notThis != text) return text;
+    }
+    return "";
+}
+
+class Xboard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitEngineQuietly("hash size=32\n"); }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/tarnvik_xboard_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(system(("cp '" TARNVIK_EXE "' '" + dir + "/tarnvik'").c_str()), 0);
+        // Small tables and no book moves: every move is searched, so every move has a line.
+        std::ofstream(dir + "/tarnvik.cfg")
+            << "hash size=32\nbook move=\"never\"\nplay style=\"attack mid\"\n";
+        std::ofstream(dir + "/tarnvik.bk") << "e2e4 e7e5 g1f3 b8c6\n";
+    }
+
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    std::string dir;
+};
+
+// One step of a dialogue: what is sent, the line that ends the reply (read
+// for QUIET_MS when empty), and what the reply must show. The game so far is
+// kept by the steps themselves.
+struct Step {
+    std::function<std::string()> send;
+    const char *until;  // null: nothing is read
+    std::function<void(const Lines &, long ms)> check;
+};
+
+TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
+    std::vector<std::string> game;
+    std::string predicted;
+    auto text = [](const char *t) { return [t] { return std::string(t); }; };
+    auto legalThinking = [&game](const Lines &lines, long) {
+        std::vector<Thinking> thinking = ThinkingLines(lines);
+        ASSERT_FALSE(thinking.empty());
+        std::vector<std::string> line = game;
+        line.insert(line.end(), thinking.back().moves.begin(), thinking.back().moves.end());
+        std::string shown;
+        for (const std::string &m : line) shown += m + " ";
+        EXPECT_TRUE(LegalFromStart(line)) << shown;
+    };
+    // The engine's move, and the reply its last line expects.
+    auto engineMoved = [&game, &predicted](const Lines &lines, long) {
+        std::string move = MoveShown(lines);
+        game.push_back(move);
+        ASSERT_TRUE(LegalFromStart(game)) << move;
+        std::vector<Thinking> thinking = ThinkingLines(lines);
+        predicted = !thinking.empty() && thinking.back().moves.size() > 1 ? thinking.back().moves[1] : "";
+    };
+    struct Dialogue {
+        const char *what;
+        std::vector<Step> steps;
+    } dialogues[] = {
+        {"analysis: a move restarts it, '.' reports, exit ends it and nothing is played",
+         {
+             {text("xboard\nprotover 2\npost\nanalyze\n"), "feature done=1", nullptr},
+             {[] {
+                  usleep(400000);
+                  return std::string(".\n");
+              },
+              "stat01: ", legalThinking},
+             {[&game] {
+                  game.push_back("e2e4");
+                  return std::string("e2e4\n");
+              },
+              nullptr, nullptr},
+             {[] {
+                  usleep(400000);
+                  return std::string(".\n");
+              },
+              "stat01: ", legalThinking},
+             {text("usermove e7e5\nundo\nexit\nping 1\n"), "pong 1", nullptr},
+             {text("getmoves\n"), "e2e4", [](const Lines &lines, long) { EXPECT_EQ(lines.back(), "e2e4 "); }},
+             {text(""), "",
+              [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
+         }},
+        {"ping waits for the move; ? moves now",
+         {
+             {text("st 0.3\ne2e4\nping 2\n"), "pong 2",
+              [](const Lines &lines, long) {
+                  ASSERT_GE(lines.size(), 2u);
+                  EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "move ")) << "pong before the move";
+              }},
+             {text("new\nst 100\nd2d4\n"), "", nullptr},
+             {text("?\n"), "move ",
+              [](const Lines &lines, long ms) {
+                  EXPECT_NE(MoveShown(lines), "");
+                  EXPECT_LT(ms, 3000);
+              }},
+         }},
+        {"pondering: the predicted reply keeps the search, another one starts afresh",
+         {
+             {[&game] {
+                  game = {"e2e4"};
+                  return std::string("hard\nst 0.5\ne2e4\n");
+              },
+              "move ", engineMoved},
+             // The ponder search's lines so far, read until it goes quiet.
+             {text(""), "", nullptr},
+             {[&game, &predicted] {
+                  game.push_back(predicted);
+                  return "time 5000\notim 5000\n" + predicted + "\n";
+              },
+              "move ",
+              [&](const Lines &lines, long ms) {
+                  ASSERT_NE(game.back(), "") << "no reply was predicted";
+                  for (const Thinking &t : ThinkingLines(lines))
+                      EXPECT_GT(t.depth, 2) << "a predicted reply must not start a new search";
+                  EXPECT_LT(ms, 2000);
+                  engineMoved(lines, ms);
+              }},
+             {text(""), "", nullptr},
+             {[&game, &predicted] {
+                  std::string other = AnotherMove(game, predicted);
+                  game.push_back(other);
+                  return "time 5000\notim 5000\n" + other + "\n";
+              },
+              "move ",
+              [&](const Lines &lines, long ms) {
+                  bool fresh = false;
+                  for (const Thinking &t : ThinkingLines(lines)) fresh = fresh || t.depth == 2;
+                  EXPECT_TRUE(fresh) << "another reply is searched afresh";
+                  engineMoved(lines, ms);
+              }},
+             {text("easy\nforce\ngetmoves\n"), "e2e4",
+              [&game](const Lines &lines, long) {
+                  std::string expected;
+                  for (const std::string &move : game) expected += move + " ";
+                  EXPECT_EQ(lines.back(), expected) << "the record holds the moves played, nothing pondered";
+              }},
+         }},
+    };
+    for (const Dialogue &dialogue : dialogues) {
+        SCOPED_TRACE(dialogue.what);
+        PipedEngine engine(dir + "/tarnvik", dir);
+        for (const Step &step : dialogue.steps) {
+            engine.Send(step.send());
+            if (step.until == nullptr) continue;
+            auto start = std::chrono::steady_clock::now();
+            Lines lines =
+                step.until[0] ? engine.ReadUntil(step.until, REPLY_MS) : engine.ReadUntil("\x01", QUIET_MS);
+            long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count());
+            if (step.until[0]) {
+                ASSERT_FALSE(lines.empty()) << "nothing came before " << step.until;
+                ASSERT_TRUE(StartsWith(lines.back(), step.until)) << lines.back();
+            }
+            if (step.check) step.check(lines, ms);
+        }
+        engine.Send("quit\n");
+        EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+    }
+}
+
+}  // namespace
