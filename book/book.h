@@ -33,6 +33,14 @@ static_assert(offsetof(BookEntry, check) == 27 && offsetof(BookEntry, text) == 2
 // The table and its lookups: book/table.cpp.
 constexpr int BOOK_BUCKETS = 65536;
 extern BookEntry *BookTable[BOOK_BUCKETS];
+// A bit per bucket, set once an entry has gone into it and cleared only with the
+// table: the search asks it at nearly every node, and 8 KB stay in the cache
+// where the 512 KB of chain heads would not.
+extern uint64_t BookBucketUsed[BOOK_BUCKETS / 64];
+inline bool BookBucketMayHold(uint64_t key) {
+    const uint32_t bucket = uint32_t(key & (BOOK_BUCKETS - 1));
+    return (BookBucketUsed[bucket / 64] >> (bucket % 64)) & 1;
+}
 
 void BookClear();
 BookEntry *BookFind();

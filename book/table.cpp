@@ -8,6 +8,7 @@
 #include "book/book.h"
 
 BookEntry *BookTable[BOOK_BUCKETS];
+uint64_t BookBucketUsed[BOOK_BUCKETS / 64];
 
 static_assert(BOOK_BUCKETS == 0x10000, "the bucket is the low 16 bits of the key");
 
@@ -56,6 +57,7 @@ uint8_t BookTextCheck(const BookEntry *entry) {
 
 void BookClear() {
     for (BookEntry *&head : BookTable) head = nullptr;
+    for (uint64_t &word : BookBucketUsed) word = 0;
 }
 
 int BookCount() {
@@ -95,6 +97,7 @@ int BookSamePosition(const BookEntry *a, const BookEntry *b) {
 
 void BookInsert(BookEntry *entry) {
     int bucket = BucketOf(entry->key);
+    BookBucketUsed[bucket / 64] |= uint64_t(1) << (bucket % 64);
     entry->next = BookTable[bucket];
     BookTable[bucket] = entry;
 }

@@ -9,6 +9,8 @@
 #include "eval/geometry.h"
 
 constinit thread_local uint32_t AttackMap[2][64] = {};
+constinit thread_local uint64_t PawnSquares[2] = {};
+constinit thread_local uint64_t OccupiedSquares = 0;
 
 const uint32_t AttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK, BISHOP_ATTACK,
                                  ROOK_ATTACK, QUEEN_ATTACK, KING_ATTACK,   0};
@@ -17,12 +19,8 @@ const uint32_t MergedAttackClass[8] = {0,           PAWN_ATTACK,  KNIGHT_ATTACK,
 
 namespace {
 
-// One more attack on the word. The count has four bits; sixteen attackers of one
-// square need eight knights around it, and the count then stays at 15 instead of
-// wrapping to 0 and reading as "unattacked".
-inline void AddAttack(uint32_t &word, uint32_t classBit) {
-    word = (word + ((word & ATTACK_COUNT) != ATTACK_COUNT)) | classBit;
-}
+// One more attack on the word; the tally has room for every piece of a side.
+inline void AddAttack(uint32_t &word, uint32_t classBit) { word = (word + 1) | classBit; }
 
 // Walks one ray of a slider of `side`: every square up to and including the
 // first occupied one is attacked; behind an own slider that moves along this ray
@@ -49,14 +47,19 @@ inline void AttackSquares(uint32_t *map, const SquareSet &set, uint32_t classBit
 
 void BuildSideMap(int side) {
     uint32_t *map = AttackMap[side];
+    uint64_t pawns = 0, occupied = 0;
     for (int slot = Pos.listFirst[side]; slot <= Pos.listLast[side]; slot++) {
         const int sq = Pos.pieceList[slot];
         if (sq < 0) continue;
         const int piece = Pos.board[sq];
+        occupied |= uint64_t(1) << sq;
         const uint32_t classBit = AttackClass[piece];
         const auto &rays = Rays[sq];
         switch (piece) {
-        case Pawn: AttackSquares(map, PawnCaptures[side][sq], classBit); break;
+        case Pawn:
+            AttackSquares(map, PawnCaptures[side][sq], classBit);
+            pawns |= uint64_t(1) << sq;
+            break;
         case Knight: AttackSquares(map, KnightJumps[sq], classBit); break;
         case King: AttackSquares(map, KingRing[sq], classBit); break;
         case Bishop:
@@ -72,12 +75,15 @@ void BuildSideMap(int side) {
         default: break;
         }
     }
+    PawnSquares[side] = pawns;
+    OccupiedSquares |= occupied;
 }
 
 }  // namespace
 
 void BuildAttackMaps() {
     std::memset(AttackMap, 0, sizeof AttackMap);
+    OccupiedSquares = 0;
     BuildSideMap(White);
     BuildSideMap(Black);
 }

@@ -1,6 +1,7 @@
 // The static evaluation: material, piece-square values, attacked and hanging
 // pieces, and the terms of each piece type, summed per side in one walk of each
 // piece list. Nothing here allocates; the attack maps are a reused global.
+#include <array>
 #include <bit>
 #include <iterator>
 
@@ -99,17 +100,19 @@ constexpr int BishopDiagonalBonus[64] = {
 inline void WalkSlider(int square, int piece, int side, const uint32_t *ownMap, const uint32_t *enemyMap,
                        int firstDirection, int lastDirection, int &mobility, int &pins) {
     for (int d = firstDirection; d <= lastDirection; d++) {
-        const SquareRay &ray = Rays[square][d];
-        int i = 0;
-        while (i < ray.length && Pos.board[ray.squares[i]] == Empty) i++;
-        mobility += i;
-        if (i == ray.length) continue;
-        const int first = ray.squares[i];
-        if (Pos.board[first] == Pawn || Pos.board[first] == King) continue;
-        for (i++; i < ray.length && Pos.board[ray.squares[i]] == Empty; i++) {
+        // The occupied squares of the ray, nearest first by bit order.
+        uint64_t blockers = OccupiedSquares & RayMask[square][d];
+        if (blockers == 0) {
+            mobility += Rays[square][d].length;
+            continue;
         }
-        if (i == ray.length) continue;
-        const int behind = ray.squares[i];
+        const bool increases = RayIncreases(d);
+        const int first = increases ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        mobility += KingDistance(square, first) - 1;
+        if (Pos.board[first] == Pawn || Pos.board[first] == King) continue;
+        blockers &= ~(uint64_t(1) << first);
+        if (blockers == 0) continue;
+        const int behind = increases ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
         if (Pos.colour[behind] != (side ^ 1)) continue;
         const int target = Pos.board[behind];
         if (ExchangeWeight[target] <= ExchangeWeight[piece] && enemyMap[behind] != 0) continue;
@@ -118,18 +121,45 @@ inline void WalkSlider(int square, int piece, int side, const uint32_t *ownMap, 
         } else {
             pins += PIN;
             if (target == King)
-                pins += (ownMap[first] & ATTACK_COUNT) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
+                pins += AttackCount(ownMap[first]) <= 1 ? PIN_ON_KING_WEAK : PIN_ON_KING_STRONG;
         }
     }
 }
+
+// The squares where an enemy pawn stops a pawn of `side` on a square from being
+// passed: every square ahead of it on its file, and every square from which an
+// enemy pawn attacks one of those.
+constexpr std::array<std::array<uint64_t, 64>, 2> MakePassedSpans() {
+    std::array<std::array<uint64_t, 64>, 2> spans{};
+    for (int side = White; side <= Black; side++) {
+        const int forward = side == White ? -8 : 8;
+        for (int square = 0; square < 64; square++) {
+            uint64_t span = 0;
+            for (int ahead = square + forward; ahead >= 0 && ahead < 64; ahead += forward) {
+                span |= uint64_t(1) << ahead;
+                // The enemy pawn that attacks `ahead` stands one row further on, beside it.
+                const int behind = ahead + forward;
+                if (behind < 0 || behind >= 64) continue;
+                if (File(ahead) > 0) span |= uint64_t(1) << (behind - 1);
+                if (File(ahead) < 7) span |= uint64_t(1) << (behind + 1);
+            }
+            spans[side][square] = span;
+        }
+    }
+    return spans;
+}
+constexpr auto PassedSpan = MakePassedSpans();
+// A white pawn on e2: a black pawn on d4 guards e3, one on d3 only bears on e2.
+static_assert((PassedSpan[White][SQ_E1 - 8] >> (SQ_E1 - 25) & 1) &&
+              !(PassedSpan[White][SQ_E1 - 8] >> (SQ_E1 - 17) & 1));
+static_assert(PassedSpan[White][SQ_A8 + 8] == 1 && PassedSpan[Black][SQ_H1] == 0);
 
 struct PawnCounters {
     int doubled;
     int isolated;
 };
 
-int PawnTerm(int side, int square, const uint32_t *ownMap, const uint32_t *enemyMap, int enemyPhase,
-             PawnCounters &counters) {
+int PawnTerm(int side, int square, const uint32_t *ownMap, int enemyPhase, PawnCounters &counters) {
     const int enemy = side ^ 1;
     const int row = Row(square), file = File(square);
     const int forward = side == White ? -8 : 8;
@@ -156,10 +186,7 @@ int PawnTerm(int side, int square, const uint32_t *ownMap, const uint32_t *enemy
         if (counters.isolated == 3) score -= THIRD_ISOLATED_EXTRA;
     }
 
-    for (int ahead = stop; ahead >= 0 && ahead < 64; ahead += forward) {
-        if (enemyMap[ahead] & PAWN_ATTACK) return score;
-        if (Pos.board[ahead] == Pawn && Pos.colour[ahead] == enemy) return score;
-    }
+    if (PawnSquares[enemy] & PassedSpan[side][square]) return score;
     score += PassedBonus[side][row] + PASSED_PAWN;
     if ((ownMap[square] & PAWN_ATTACK) || (stopOnBoard && (ownMap[stop] & PAWN_ATTACK)))
         score += PASSED_PAWN_SUPPORTED;
@@ -257,7 +284,7 @@ int SideEvaluation(int side) {
         const uint32_t ownMerged = MergedView(own);
         const uint32_t enemyMerged = MergedView(enemyMap[square]);
         if (enemyMerged != 0) {
-            score -= int(enemyMerged & ATTACK_COUNT);
+            score -= AttackCount(enemyMerged);
             const uint32_t pieceClass = MergedAttackClass[piece];
             const uint32_t enemyClasses = enemyMerged & ATTACK_CLASSES;
             const uint32_t ownClasses = ownMerged & ATTACK_CLASSES;
@@ -268,7 +295,7 @@ int SideEvaluation(int side) {
                 if (piece == Pawn) score -= HANGING_PAWN_EXTRA;
             } else {
                 if (piece == Pawn && !(ownMerged & PAWN_ATTACK) &&
-                    (ownMerged & ATTACK_COUNT) < (enemyMerged & ATTACK_COUNT))
+                    AttackCount(ownMerged) < AttackCount(enemyMerged))
                     score -= PAWN_OUTNUMBERED;
                 // The cheapest attacker is cheaper than the cheapest defender.
                 if (std::bit_floor(enemyClasses) > ownClasses) score -= CHEAPER_ATTACKER;
@@ -276,7 +303,7 @@ int SideEvaluation(int side) {
         }
 
         switch (piece) {
-        case Pawn: score += PawnTerm(side, square, ownMap, enemyMap, enemyPhase, pawns); break;
+        case Pawn: score += PawnTerm(side, square, ownMap, enemyPhase, pawns); break;
         case Knight: score += KnightTerm(side, square, own, ownMerged); break;
         case Bishop:
             score += SliderMobility(square, Bishop, side, ownMap, enemyMap) + BISHOP_BASE +

@@ -38,6 +38,22 @@ constexpr int BlackPawnSteps[2] = {15, 17};
 }  // namespace
 
 constexpr RayTable Rays = MakeRays();
+constexpr std::array<std::array<uint64_t, 8>, 64> MakeRayMasks() {
+    std::array<std::array<uint64_t, 8>, 64> masks{};
+    for (int sq = 0; sq < 64; sq++)
+        for (int d = 0; d < 8; d++)
+            for (int i = 0; i < Rays[sq][d].length; i++)
+                masks[sq][d] |= uint64_t(1) << Rays[sq][d].squares[i];
+    return masks;
+}
+constexpr std::array<std::array<uint64_t, 8>, 64> RayMask = MakeRayMasks();
+static_assert(RayIncreases(0) == (Rays[SQ_A8][0].squares[0] > SQ_A8) && RayIncreases(1) && RayIncreases(4) &&
+              RayIncreases(5) && !RayIncreases(2) && !RayIncreases(3) && !RayIncreases(6) &&
+              !RayIncreases(7));
+static_assert(Rays[SQ_E1 - 8][4].squares[0] > SQ_E1 - 8 && Rays[SQ_E1 - 8][5].squares[0] > SQ_E1 - 8 &&
+              Rays[SQ_E1 - 8][6].squares[0] < SQ_E1 - 8 && Rays[SQ_E1 - 8][7].squares[0] < SQ_E1 - 8 &&
+              Rays[SQ_E1 - 8][1].squares[0] > SQ_E1 - 8 && Rays[SQ_E1 - 8][3].squares[0] < SQ_E1 - 8);
+static_assert(RayMask[SQ_A1][3] == 0x0101010101010100ull >> 8);
 constexpr SquareSetTable KnightJumps = MakeSteps(KnightSteps, 8);
 constexpr SquareSetTable KingRing = MakeSteps(RaySteps, 8);
 constexpr std::array<SquareSetTable, 2> PawnCaptures = {MakeSteps(WhitePawnSteps, 2),

@@ -28,6 +28,13 @@ using RayTable = std::array<std::array<SquareRay, 8>, 64>;  // [square][directio
 using SquareSetTable = std::array<SquareSet, 64>;           // [square]
 
 extern const RayTable Rays;
+// The squares of each ray as a set, a bit per square; and whether a direction
+// runs towards higher square numbers, so that the nearest square of a subset is
+// its lowest bit, or else its highest.
+extern const std::array<std::array<uint64_t, 8>, 64> RayMask;  // [square][direction]
+constexpr bool RayIncreases(int direction) {
+    return direction == 0 || direction == 1 || direction == 4 || direction == 5;
+}
 extern const SquareSetTable KnightJumps;
 extern const SquareSetTable KingRing;
 extern const std::array<SquareSetTable, 2> PawnCaptures;  // [colour]: the squares its pawn attacks

@@ -92,7 +92,7 @@ int KingSafety(int side) {
     const SquareSet &ring = KingRing[king];
     for (int i = 0; i < ring.count; i++) {
         const int sq = ring.squares[i];
-        const int attacks = int(enemyMap[sq] & ATTACK_COUNT);
+        const int attacks = AttackCount(enemyMap[sq]);
         if (attacks)
             ks -= attacks;
         else if (Pos.colour[sq] != side)

@@ -35,6 +35,7 @@ int RepetitionDraw() {
 }
 
 int ProbeBookScore(int alpha, int beta, int depth, int *score) {
+    if (!BookBucketMayHold(Pos.key)) return 0;
     const BookEntry *entry = BookTable[Pos.key & (BOOK_BUCKETS - 1)];
     // Key and side filter cheaply; the position text is built only when they match.
     char text[FEN_BUFFER_BYTES];

@@ -100,7 +100,8 @@ TEST_F(EvalTest, LazyExitAnswersWithMaterialOnlyOutsideTheMargin) {
     EXPECT_EQ(Evaluate(m + 499, m - 499), full);
 }
 
-// Words of the attack maps: bits 0-3 count the attacks, bits 10-15 name the classes.
+// Words of the attack maps as the terms read them: the count of attacks and the
+// classes in bits 10-15.
 TEST_F(EvalTest, AttackMapsCountBatteriesAndKeepClasses) {
     const struct {
         const char *fen;
@@ -124,14 +125,16 @@ TEST_F(EvalTest, AttackMapsCountBatteriesAndKeepClasses) {
         // No seeing through an enemy piece, nor through a bishop along a rank.
         {"4k3/8/8/8/8/8/r7/R3K3 w - -", White, "a3", 0},
         {"4k3/8/8/8/8/8/8/RB2K3 w - -", White, "c1", 0},
-        // Sixteen attackers on d4: the four-bit count stops at 15 instead of wrapping to 0.
+        // Sixteen attackers on d4: the count reads 15, and no tally bit spills into a class.
         {"7k/8/2N1N3/1NBQBN2/2R1K3/1NQRQN2/2N1N3/8 w - -", White, "d4",
          KNIGHT_ATTACK | BISHOP_ATTACK | ROOK_ATTACK | QUEEN_ATTACK | KING_ATTACK | 15},
     };
     for (const auto &c : cases) {
         Load(c.fen);
         BuildAttackMaps();
-        EXPECT_EQ(AttackMap[c.side][SquareFromName(c.square)], c.word) << c.fen << " " << c.square;
+        const uint32_t word = AttackMap[c.side][SquareFromName(c.square)];
+        EXPECT_EQ((word & ATTACK_CLASSES) | uint32_t(AttackCount(word)), c.word) << c.fen << " " << c.square;
+        EXPECT_EQ(word & ~(ATTACK_CLASSES | ATTACK_TALLY), 0u) << c.fen << " " << c.square;
     }
 }
 
