@@ -2,7 +2,7 @@
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
 #include <cstdint>
-#include <utility>
+#include <initializer_list>
 
 #include "board/board.h"
 
@@ -261,60 +261,135 @@ int CastleIsLegal(Move m) {
 
 namespace {
 
-// The squares from which a piece of `mover` leaving might uncover an attack on
-// its king on `king`: the first piece along a ray from the king is the mover's
-// own, and the first piece beyond it is an enemy slider that moves along that
-// ray. A move from any other square cannot leave the king attacked (unless the
-// king was attacked already).
-uint64_t ShieldSquares(int king, int mover) {
-    uint64_t shields = 0;
+// What the legal filter needs to know about the mover's king before it looks
+// at any move: the pieces that shield it from an enemy slider (a pin), and the
+// pieces that give check with the squares that would answer a single check.
+struct KingLines {
+    uint64_t shields;  // the mover's pieces pinned to the king
+    uint64_t answers;  // with one checker: its square and the squares between it and the king
+    int checkers;      // enemy pieces attacking the king, counted up to two
+};
+
+constexpr int FIRST_DIAGONAL_RAY = 4;  // StepDelta lists files and ranks first
+
+// Walks the eight rays from the king to their first and second pieces, then
+// looks at the knight and pawn squares. A ray whose first piece is the
+// mover's and whose second is an enemy slider that moves along it makes the
+// first a shield; an enemy slider first on a ray gives check. Rays no enemy
+// slider could use (the enemy has none of that kind) are skipped.
+KingLines FindKingLines(int king, int mover) {
+    const int opp = mover ^ 1;
+    const int32_t *count = Pos.pieceCount[opp];
+    const bool lines = count[Rook] + count[Queen] > 0, diagonals = count[Bishop] + count[Queen] > 0;
+    KingLines found = {0, 0, 0};
+    auto check = [&found](uint64_t squares) {
+        found.checkers++;
+        found.answers = squares;
+    };
     const StepTargets *rays = StepSquares.step[king];
     for (int d = 0; d < 8; d++) {
+        const bool diagonal = d >= FIRST_DIAGONAL_RAY;
+        if (!(diagonal ? diagonals : lines)) continue;
         const StepTargets &ray = rays[d];
+        uint64_t between = 0;
         int k = 0;
-        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
-        if (k == ray.length || Pos.colour[ray.squares[k]] != mover) continue;
-        const int shield = ray.squares[k];
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour)
+            between |= uint64_t(1) << ray.squares[k++];
+        if (k == ray.length) continue;
+        const int first = ray.squares[k];
+        auto slides = [diagonal](int sq) {
+            const int piece = Pos.board[sq];
+            return piece == Queen || piece == (diagonal ? Bishop : Rook);
+        };
+        if (Pos.colour[first] != mover) {
+            if (slides(first)) check(between | uint64_t(1) << first);
+            continue;
+        }
         for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
         }
         if (k == ray.length || Pos.colour[ray.squares[k]] == mover) continue;
-        const int piece = Pos.board[ray.squares[k]];
-        const bool diagonal = d >= 4;  // StepDelta lists files and ranks first
-        if (piece == Queen || piece == (diagonal ? Bishop : Rook)) shields |= uint64_t(1) << shield;
+        if (slides(ray.squares[k])) found.shields |= uint64_t(1) << first;
     }
-    return shields;
+    const StepTargets *steps = StepSquares.step[king];
+    auto holds = [opp](int sq, int piece) { return Pos.board[sq] == piece && Pos.colour[sq] == opp; };
+    if (count[Knight] > 0) {
+        for (int i = StepFirst[Knight]; i <= StepLast[Knight]; i++)
+            if (steps[i].length > 0 && holds(steps[i].squares[0], Knight))
+                check(uint64_t(1) << steps[i].squares[0]);
+    }
+    if (count[Pawn] > 0) {
+        // An enemy pawn attacks the king from one row nearer the enemy's side.
+        const int row = Row(king) + (mover == White ? -1 : 1);
+        for (int file = File(king) - 1; file <= File(king) + 1; file += 2)
+            if (unsigned(row) < 8u && unsigned(file) < 8u && holds(row * 8 + file, Pawn))
+                check(uint64_t(1) << (row * 8 + file));
+    }
+    return found;
+}
+
+// 1 when the king could stand on `to` without being attacked: the king is
+// taken off its square for the test, so that it does not hide the squares
+// behind it from a slider it moves away from along the slider's line.
+int KingTargetIsSafe(int king, int to, int opp) {
+    const int32_t piece = Pos.board[king], colour = Pos.colour[king];
+    Pos.board[king] = Empty;
+    Pos.colour[king] = NoColour;
+    const int attacked = SquareAttacked(to, opp);
+    Pos.board[king] = piece;
+    Pos.colour[king] = colour;
+    return !attacked;
+}
+
+// 1 when `a` and `b` lie on the same ray from the king: a pinned piece may
+// move along its pin line, up to and onto the pinning piece, and nowhere else.
+inline bool OnSameRay(int king, int a, int b) {
+    const int base = 119 - Square88(king);
+    return AttackStep[Square88(a) + base] == AttackStep[Square88(b) + base];
+}
+
+// 1 when making the move leaves the mover's king unattacked, found by making it.
+int LeavesKingSafe(Move m, int mover) {
+    MakeMove(m);
+    const int attacked = SquareAttacked(Pos.kingSquare[mover], mover ^ 1);
+    UnmakeMove(m);
+    return !attacked;
 }
 
 }  // namespace
 
-// Each candidate is made, the mover's king tested and the move unmade, except
-// where the outcome is certain without it: a move that is neither a king move
-// nor en passant, made while not in check, from a square that shields the king
-// from no enemy slider, is always legal. The result and the final state are
-// the same as when every move is tried.
+// Most moves are decided from the king's lines alone: a king move by testing
+// its target with the king lifted; any other move, out of check, is legal
+// unless it leaves a pin line; in a single check it must take the checker or
+// step between, and a pinned piece cannot; in a double check only the king
+// moves. En passant, which takes a piece off a square it does not move to,
+// is made and tested. The list and the final state are the same as when every
+// move is made and tested.
 int GenerateLegalMoves() {
     if (!GenerateMoves()) return 0;
     const int ply = searchPly;
     const int mover = Pos.side, opp = mover ^ 1;
     const int king = Pos.kingSquare[mover];
-    const bool inCheck = SquareAttacked(king, opp) != 0;
-    const uint64_t shields = inCheck ? 0 : ShieldSquares(king, mover);
+    const KingLines kingLines = FindKingLines(king, mover);
+    const bool inCheck = kingLines.checkers > 0;
     Move *const moves = MoveStack.moves;
     const int begin = MoveStack.first[ply], end = MoveStack.first[ply + 1];
     int w = begin;
     for (int r = begin; r < end; r++) {
         const Move m = moves[r];
-        if ((m & CASTLE_FLAGS) && !CastleIsLegal(m)) continue;
-        const bool certain = !inCheck && !(m & (EN_PASSANT | CASTLE_FLAGS)) && MovePiece(m) != King &&
-                             !((shields >> MoveFrom(m)) & 1);
-        if (!certain) {
-            MakeMove(m);
-            const int attacked = SquareAttacked(Pos.kingSquare[mover], opp);
-            UnmakeMove(m);
-            if (attacked) continue;
+        const int from = MoveFrom(m), to = MoveTo(m);
+        bool legal;
+        if (m & CASTLE_FLAGS) {
+            legal = CastleIsLegal(m);
+        } else if (from == king) {
+            legal = KingTargetIsSafe(king, to, opp);
+        } else if (m & EN_PASSANT) {
+            legal = LeavesKingSafe(m, mover);
+        } else if ((kingLines.shields >> from) & 1) {
+            legal = !inCheck && OnSameRay(king, from, to);
+        } else {
+            legal = !inCheck || (kingLines.checkers == 1 && ((kingLines.answers >> to) & 1));
         }
-        std::swap(moves[w], moves[r]);
-        w++;
+        if (legal) moves[w++] = m;
     }
     // Trying a move writes and clears the history slot of this ply; leave it
     // clear even when no move needed trying.
