@@ -95,172 +95,6 @@ inline int EnPassantTarget(int ply, int step) {
     return MoveTo(last) + step;
 }
 
-// Fills the list of `ply` from index `start`. With Guarded set, moves that would
-// pass the end of the stack are dropped, so the list is cut short instead.
-template <bool Guarded, bool CapturesOnly>
-int GenerateList(int ply, int start) {
-    Move *const stackBase = MoveStack.moves;
-    Move *const stackEnd = stackBase + MOVE_STACK_SIZE;
-    Move *w = stackBase + start;
-    auto emit = [&w, stackEnd](Move m) {
-        if (!Guarded || w < stackEnd) *w++ = m;
-    };
-
-    const int side = Pos.side, opp = side ^ 1;
-    const int enemyKing = Pos.kingSquare[opp];
-    const int step = PawnStep[side];
-    const int promotionRow = PromotionRow[side];
-    // Captures only: the enemy's squares, to pass over pieces and rays that reach none.
-    const uint64_t enemies = CapturesOnly ? SquaresOf(opp) : 0;
-
-    if (!CapturesOnly) {
-        const int target = EnPassantTarget(ply, step);
-        if (target != 0) {
-            const int victim = target - step;
-            const Move capture = MakeMoveWord(Pawn, 0, target) | CAPTURE | EN_PASSANT;
-            if (File(victim) < 7 && Pos.board[victim + 1] == Pawn && Pos.colour[victim + 1] == side)
-                emit(capture | Move(victim + 1) << 6);
-            if (File(victim) > 0 && Pos.board[victim - 1] == Pawn && Pos.colour[victim - 1] == side)
-                emit(capture | Move(victim - 1) << 6);
-        }
-    }
-
-    const int lastSlot = Pos.listLast[side];
-    for (int slot = Pos.listFirst[side]; slot <= lastSlot; slot++) {
-        const int from = Pos.pieceList[slot];
-        if (from < 0) continue;
-        const int piece = Pos.board[from];
-        const Move base = MakeMoveWord(piece, from, 0);
-
-        if (piece == Pawn) {
-            const int to = from + step;
-            if (CapturesOnly && Row(to) != promotionRow && (CaptureReach.pawnOf[side][from] & enemies) == 0)
-                continue;
-            const Move fromBits = Move(from) << 6;
-            if (Pos.colour[to] == NoColour) {
-                if (Row(to) == promotionRow) {
-                    emit(fromBits | Move(to) | PROMOTION | Move(Queen) << 12);
-                    emit(fromBits | Move(to) | PROMOTION | Move(Knight) << 12);
-                } else if (!CapturesOnly) {
-                    emit(base | Move(to));
-                    if (Row(from) == PawnStartRow[side] && Pos.colour[to + step] == NoColour)
-                        emit(base | Move(to + step));
-                }
-            }
-            // Captures towards file a, then towards file h.
-            for (int side2 = -1; side2 <= 1; side2 += 2) {
-                if (side2 < 0 ? File(from) == 0 : File(from) == 7) continue;
-                const int target = to + side2;
-                if (Pos.colour[target] != opp) continue;
-                if (target == enemyKing) goto illegal;
-                if (Row(target) == promotionRow) {
-                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Queen) << 12);
-                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Knight) << 12);
-                } else {
-                    emit(base | CAPTURE | Move(target));
-                }
-            }
-            continue;
-        }
-
-        if (CapturesOnly && (CaptureReach.piece[piece][from] & enemies) == 0) continue;
-        const int lastStep = StepLast[piece];
-        const StepTargets *steps = StepSquares.step[from];
-        if (piece == Knight || piece == King) {
-            for (int i = StepFirst[piece]; i <= lastStep; i++) {
-                if (steps[i].length == 0) continue;
-                const int to = steps[i].squares[0];
-                const int colour = Pos.colour[to];
-                if (colour == NoColour) {
-                    if (!CapturesOnly) emit(base | Move(to));
-                } else if (colour == opp) {
-                    if (to == enemyKing) goto illegal;
-                    emit(base | CAPTURE | Move(to));
-                }
-            }
-            continue;
-        }
-
-        for (int i = StepFirst[piece]; i <= lastStep; i++) {
-            if (CapturesOnly && (CaptureReach.ray[from][i] & enemies) == 0) continue;
-            const StepTargets &ray = steps[i];
-            for (int k = 0; k < ray.length; k++) {
-                const int to = ray.squares[k];
-                const int colour = Pos.colour[to];
-                if (colour == NoColour) {
-                    if (!CapturesOnly) emit(base | Move(to));
-                    continue;
-                }
-                if (colour == opp) {
-                    if (to == enemyKing) goto illegal;
-                    emit(base | CAPTURE | Move(to));
-                }
-                break;
-            }
-        }
-    }
-
-    if (!CapturesOnly) {
-        // The squares the king crosses are tested for attack by CastleIsLegal,
-        // not here.
-        const int king = Pos.kingSquare[side];
-        const int home = side == White ? SQ_E1 : SQ_E8;
-        if (king == home) {
-            if ((Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
-                Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side)
-                emit(MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE);
-            if ((Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
-                Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
-                Pos.colour[king - 4] == side)
-                emit(MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE);
-        }
-    }
-
-    MoveStack.first[ply + 1] = int32_t(w - stackBase);
-    return 1;
-
-illegal:
-    MoveStack.first[ply + 1] = start;
-    return 0;
-}
-
-template <bool CapturesOnly>
-int GenerateForCurrentPly() {
-    const int ply = searchPly;
-    if (!PlyHasList(ply)) return 0;
-    const int start = MoveStack.first[ply];
-    if (unsigned(start) <= unsigned(MOVE_STACK_SIZE - MAX_GENERATED_MOVES))
-        return GenerateList<false, CapturesOnly>(ply, start);
-    return GenerateList<true, CapturesOnly>(ply, ClampToStack(start));
-}
-
-}  // namespace
-
-int GenerateMoves() { return GenerateForCurrentPly<false>(); }
-
-int GenerateCaptures() { return GenerateForCurrentPly<true>(); }
-
-int CastleIsLegal(Move m) {
-    const int side = Pos.side, opp = side ^ 1;
-    const int king = Pos.kingSquare[side];
-    if (king != (side == White ? SQ_E1 : SQ_E8)) return 0;
-    if (m & CASTLE_KINGSIDE) {
-        return (Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
-               Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side &&
-               !SquareAttacked(king, opp) && !SquareAttacked(king + 1, opp) && !SquareAttacked(king + 2, opp);
-    }
-    if (m & CASTLE_QUEENSIDE) {
-        // The rook crosses b1/b8, the king does not: that square may be attacked.
-        return (Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
-               Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
-               Pos.colour[king - 4] == side && !SquareAttacked(king, opp) && !SquareAttacked(king - 1, opp) &&
-               !SquareAttacked(king - 2, opp);
-    }
-    return 0;
-}
-
-namespace {
-
 // What the legal filter needs to know about the mover's king before it looks
 // at any move: the pieces that shield it from an enemy slider (a pin), and the
 // pieces that give check with the squares that would answer a single check.
@@ -340,13 +174,6 @@ int KingTargetIsSafe(int king, int to, int opp) {
     return !attacked;
 }
 
-// 1 when `a` and `b` lie on the same ray from the king: a pinned piece may
-// move along its pin line, up to and onto the pinning piece, and nowhere else.
-inline bool OnSameRay(int king, int a, int b) {
-    const int base = 119 - Square88(king);
-    return AttackStep[Square88(a) + base] == AttackStep[Square88(b) + base];
-}
-
 // 1 when making the move leaves the mover's king unattacked, found by making it.
 int LeavesKingSafe(Move m, int mover) {
     MakeMove(m);
@@ -355,7 +182,237 @@ int LeavesKingSafe(Move m, int mover) {
     return !attacked;
 }
 
+// The squares of the ray from the king through a piece pinned on it: the
+// piece may move along it, up to and onto the pinning piece, and nowhere else.
+uint64_t PinLine(int king, int pinned) {
+    for (int d = 0; d < 8; d++)
+        if ((CaptureReach.ray[king][d] >> pinned) & 1) return CaptureReach.ray[king][d];
+    return 0;
+}
+
+// Fills the list of `ply` from index `start`. With Guarded set, moves that would
+// pass the end of the stack are dropped, so the list is cut short instead.
+// With Legal set, only the legal moves are kept (see GenerateLegalMoves): each
+// pseudo-legal move still takes its place in the order and counts towards the
+// end of the stack, so the list is exactly the pseudo-legal one filtered.
+template <bool Guarded, bool CapturesOnly, bool Legal = false>
+int GenerateList(int ply, int start) {
+    Move *const stackBase = MoveStack.moves;
+    Move *const stackEnd = stackBase + MOVE_STACK_SIZE;
+    Move *w = stackBase + start;
+    Move *pseudo = w;                 // where the next move would go without the filter
+    uint64_t allowed = ~uint64_t(0);  // legal mode: the targets the current piece may move to
+    auto emit = [&](Move m, int to) {
+        if (!Legal) {
+            if (!Guarded || w < stackEnd) *w++ = m;
+            return;
+        }
+        if (!Guarded || pseudo < stackEnd) {
+            *w = m;
+            w += int((allowed >> to) & 1);
+        }
+        pseudo++;
+    };
+
+    const int side = Pos.side, opp = side ^ 1;
+    const int enemyKing = Pos.kingSquare[opp];
+    const int step = PawnStep[side];
+    const int promotionRow = PromotionRow[side];
+    // Captures only: the enemy's squares, to pass over pieces and rays that reach none.
+    const uint64_t enemies = CapturesOnly ? SquaresOf(opp) : 0;
+
+    const int king = Pos.kingSquare[side];
+    KingLines kingLines = {0, 0, 0};
+    uint64_t unpinnedAllowed = ~uint64_t(0);
+    if (Legal) {
+        kingLines = FindKingLines(king, side);
+        if (kingLines.checkers > 0) unpinnedAllowed = kingLines.checkers == 1 ? kingLines.answers : 0;
+    }
+
+    // En passant: in legal mode tried only once the list is known to be sound.
+    Move *const passantEnd = [&] {
+        if (!CapturesOnly) {
+            const int target = EnPassantTarget(ply, step);
+            if (target != 0) {
+                const int victim = target - step;
+                const Move capture = MakeMoveWord(Pawn, 0, target) | CAPTURE | EN_PASSANT;
+                if (File(victim) < 7 && Pos.board[victim + 1] == Pawn && Pos.colour[victim + 1] == side)
+                    emit(capture | Move(victim + 1) << 6, target);
+                if (File(victim) > 0 && Pos.board[victim - 1] == Pawn && Pos.colour[victim - 1] == side)
+                    emit(capture | Move(victim - 1) << 6, target);
+            }
+        }
+        return w;
+    }();
+
+    const int lastSlot = Pos.listLast[side];
+    for (int slot = Pos.listFirst[side]; slot <= lastSlot; slot++) {
+        const int from = Pos.pieceList[slot];
+        if (from < 0) continue;
+        const int piece = Pos.board[from];
+        const Move base = MakeMoveWord(piece, from, 0);
+        if (Legal) {
+            if ((kingLines.shields >> from) & 1)
+                allowed = kingLines.checkers > 0 ? 0 : PinLine(king, from);
+            else
+                allowed = unpinnedAllowed;
+        }
+
+        if (piece == Pawn) {
+            const int to = from + step;
+            if (CapturesOnly && Row(to) != promotionRow && (CaptureReach.pawnOf[side][from] & enemies) == 0)
+                continue;
+            const Move fromBits = Move(from) << 6;
+            if (Pos.colour[to] == NoColour) {
+                if (Row(to) == promotionRow) {
+                    emit(fromBits | Move(to) | PROMOTION | Move(Queen) << 12, to);
+                    emit(fromBits | Move(to) | PROMOTION | Move(Knight) << 12, to);
+                } else if (!CapturesOnly) {
+                    emit(base | Move(to), to);
+                    if (Row(from) == PawnStartRow[side] && Pos.colour[to + step] == NoColour)
+                        emit(base | Move(to + step), to + step);
+                }
+            }
+            // Captures towards file a, then towards file h.
+            for (int side2 = -1; side2 <= 1; side2 += 2) {
+                if (side2 < 0 ? File(from) == 0 : File(from) == 7) continue;
+                const int target = to + side2;
+                if (Pos.colour[target] != opp) continue;
+                if (target == enemyKing) goto illegal;
+                if (Row(target) == promotionRow) {
+                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Queen) << 12, target);
+                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Knight) << 12, target);
+                } else {
+                    emit(base | CAPTURE | Move(target), target);
+                }
+            }
+            continue;
+        }
+
+        if (CapturesOnly && (CaptureReach.piece[piece][from] & enemies) == 0) continue;
+        const int lastStep = StepLast[piece];
+        const StepTargets *steps = StepSquares.step[from];
+        if (piece == Knight || piece == King) {
+            // In legal mode the king's targets are tested one by one.
+            const bool kingMoves = Legal && from == king;
+            for (int i = StepFirst[piece]; i <= lastStep; i++) {
+                if (steps[i].length == 0) continue;
+                const int to = steps[i].squares[0];
+                const int colour = Pos.colour[to];
+                if (colour == NoColour) {
+                    if (CapturesOnly) continue;
+                    if (kingMoves) allowed = KingTargetIsSafe(king, to, opp) ? ~uint64_t(0) : 0;
+                    emit(base | Move(to), to);
+                } else if (colour == opp) {
+                    if (to == enemyKing) goto illegal;
+                    if (kingMoves) allowed = KingTargetIsSafe(king, to, opp) ? ~uint64_t(0) : 0;
+                    emit(base | CAPTURE | Move(to), to);
+                }
+            }
+            continue;
+        }
+
+        for (int i = StepFirst[piece]; i <= lastStep; i++) {
+            if (CapturesOnly && (CaptureReach.ray[from][i] & enemies) == 0) continue;
+            const StepTargets &ray = steps[i];
+            for (int k = 0; k < ray.length; k++) {
+                const int to = ray.squares[k];
+                const int colour = Pos.colour[to];
+                if (colour == NoColour) {
+                    if (!CapturesOnly) emit(base | Move(to), to);
+                    continue;
+                }
+                if (colour == opp) {
+                    if (to == enemyKing) goto illegal;
+                    emit(base | CAPTURE | Move(to), to);
+                }
+                break;
+            }
+        }
+    }
+
+    if (!CapturesOnly) {
+        // The squares the king crosses are tested for attack by CastleIsLegal,
+        // not here, unless in legal mode.
+        const int home = side == White ? SQ_E1 : SQ_E8;
+        if (king == home) {
+            if ((Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
+                Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side) {
+                const Move m = MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE;
+                if (Legal) allowed = CastleIsLegal(m) ? ~uint64_t(0) : 0;
+                emit(m, king + 2);
+            }
+            if ((Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
+                Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
+                Pos.colour[king - 4] == side) {
+                const Move m = MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE;
+                if (Legal) allowed = CastleIsLegal(m) ? ~uint64_t(0) : 0;
+                emit(m, king - 2);
+            }
+        }
+    }
+
+    if (Legal) {
+        // The en-passant captures at the front of the list are made and tested.
+        Move *const listStart = stackBase + start;
+        for (Move *e = passantEnd; e > listStart;) {
+            --e;
+            if (LeavesKingSafe(*e, side)) continue;
+            for (Move *q = e; q + 1 < w; q++) q[0] = q[1];
+            w--;
+        }
+        // Trying a move writes and clears the history slot of this ply; leave
+        // it clear whenever the unfiltered list held a move.
+        if ((Guarded && pseudo > stackEnd ? stackEnd : pseudo) - stackBase > MoveStack.first[ply]) {
+            const int slot = Pos.gamePly + ply;
+            AssertOrAbort(unsigned(slot) < unsigned(HISTORY_SLOTS));
+            Pos.moveHistory[slot] = 0;
+            Pos.keyHistory[slot] = 0;
+            Pos.undoHistory[slot] = UndoRecord{0, 0, 0, 0};
+        }
+    }
+    MoveStack.first[ply + 1] = int32_t(w - stackBase);
+    return 1;
+
+illegal:
+    MoveStack.first[ply + 1] = start;
+    return 0;
+}
+
+template <bool CapturesOnly, bool Legal = false>
+int GenerateForCurrentPly() {
+    const int ply = searchPly;
+    if (!PlyHasList(ply)) return 0;
+    const int start = MoveStack.first[ply];
+    if (unsigned(start) <= unsigned(MOVE_STACK_SIZE - MAX_GENERATED_MOVES))
+        return GenerateList<false, CapturesOnly, Legal>(ply, start);
+    return GenerateList<true, CapturesOnly, Legal>(ply, ClampToStack(start));
+}
+
 }  // namespace
+
+int GenerateMoves() { return GenerateForCurrentPly<false>(); }
+
+int GenerateCaptures() { return GenerateForCurrentPly<true>(); }
+
+int CastleIsLegal(Move m) {
+    const int side = Pos.side, opp = side ^ 1;
+    const int king = Pos.kingSquare[side];
+    if (king != (side == White ? SQ_E1 : SQ_E8)) return 0;
+    if (m & CASTLE_KINGSIDE) {
+        return (Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
+               Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side &&
+               !SquareAttacked(king, opp) && !SquareAttacked(king + 1, opp) && !SquareAttacked(king + 2, opp);
+    }
+    if (m & CASTLE_QUEENSIDE) {
+        // The rook crosses b1/b8, the king does not: that square may be attacked.
+        return (Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
+               Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
+               Pos.colour[king - 4] == side && !SquareAttacked(king, opp) && !SquareAttacked(king - 1, opp) &&
+               !SquareAttacked(king - 2, opp);
+    }
+    return 0;
+}
 
 // Most moves are decided from the king's lines alone: a king move by testing
 // its target with the king lifted; any other move, out of check, is legal
@@ -363,43 +420,5 @@ int LeavesKingSafe(Move m, int mover) {
 // step between, and a pinned piece cannot; in a double check only the king
 // moves. En passant, which takes a piece off a square it does not move to,
 // is made and tested. The list and the final state are the same as when every
-// move is made and tested.
-int GenerateLegalMoves() {
-    if (!GenerateMoves()) return 0;
-    const int ply = searchPly;
-    const int mover = Pos.side, opp = mover ^ 1;
-    const int king = Pos.kingSquare[mover];
-    const KingLines kingLines = FindKingLines(king, mover);
-    const bool inCheck = kingLines.checkers > 0;
-    Move *const moves = MoveStack.moves;
-    const int begin = MoveStack.first[ply], end = MoveStack.first[ply + 1];
-    int w = begin;
-    for (int r = begin; r < end; r++) {
-        const Move m = moves[r];
-        const int from = MoveFrom(m), to = MoveTo(m);
-        bool legal;
-        if (m & CASTLE_FLAGS) {
-            legal = CastleIsLegal(m);
-        } else if (from == king) {
-            legal = KingTargetIsSafe(king, to, opp);
-        } else if (m & EN_PASSANT) {
-            legal = LeavesKingSafe(m, mover);
-        } else if ((kingLines.shields >> from) & 1) {
-            legal = !inCheck && OnSameRay(king, from, to);
-        } else {
-            legal = !inCheck || (kingLines.checkers == 1 && ((kingLines.answers >> to) & 1));
-        }
-        if (legal) moves[w++] = m;
-    }
-    // Trying a move writes and clears the history slot of this ply; leave it
-    // clear even when no move needed trying.
-    if (end > begin) {
-        const int slot = Pos.gamePly + ply;
-        AssertOrAbort(unsigned(slot) < unsigned(HISTORY_SLOTS));
-        Pos.moveHistory[slot] = 0;
-        Pos.keyHistory[slot] = 0;
-        Pos.undoHistory[slot] = UndoRecord{0, 0, 0, 0};
-    }
-    MoveStack.first[ply + 1] = w;
-    return 1;
-}
+// pseudo-legal move is made and tested.
+int GenerateLegalMoves() { return GenerateForCurrentPly<false, true>(); }
