@@ -15,7 +15,7 @@ inline bool SlotInRange(int slot) { return unsigned(slot) < 32u; }
 
 // Takes piece `piece` of `colour` off `sq`; the caller reads the slot number
 // first, since the piece gets the same slot back when it is put down again.
-inline void Lift(int piece, int colour, int sq) {
+[[gnu::always_inline]] inline void Lift(int piece, int colour, int sq) {
     Pos.board[sq] = Empty;
     Pos.colour[sq] = NoColour;
     Pos.pieceList[Pos.pieceSlot[sq]] = -1;
@@ -29,7 +29,9 @@ inline void Lift(int piece, int colour, int sq) {
     Pos.key ^= PieceKey[colour][piece][sq];
 }
 
-inline void Put(int piece, int colour, int slot, int sq) { PutPiece(Pos, piece, colour, slot, sq); }
+[[gnu::always_inline]] inline void Put(int piece, int colour, int slot, int sq) {
+    PutPiece(Pos, piece, colour, slot, sq);
+}
 
 // Moves piece `piece` of `colour` from `from` to the empty square `to`, keeping
 // its slot. The same as a Lift and a Put, without the material and counts,

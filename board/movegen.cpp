@@ -67,8 +67,9 @@ inline uint64_t SquaresOf(int colour) {
     uint64_t squares = 0;
     const int last = Pos.listLast[colour];
     for (int slot = Pos.listFirst[colour]; slot <= last; slot++) {
+        // Without a branch: an empty slot (-1) adds nothing.
         const int sq = Pos.pieceList[slot];
-        if (sq >= 0) squares |= uint64_t(1) << (sq & 63);
+        squares |= uint64_t(sq >= 0) << (sq & 63);
     }
     return squares;
 }
