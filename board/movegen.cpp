@@ -1,6 +1,7 @@
 // Move generation into the move stack: pseudo-legal moves, captures and
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
@@ -290,9 +291,27 @@ int GenerateList(int ply, int start) {
             continue;
         }
 
-        if (CapturesOnly && (CaptureReach.piece[piece][from] & enemies) == 0) continue;
-        const int lastStep = StepLast[piece];
         const StepTargets *steps = StepSquares.step[from];
+        if (CapturesOnly) {
+            const uint64_t victims = CaptureReach.piece[piece][from] & enemies;
+            if (victims == 0) continue;
+            // With one enemy piece in reach there is at most one capture, and
+            // no order to keep: go straight to it.
+            if ((victims & (victims - 1)) == 0) {
+                const int to = std::countr_zero(victims);
+                if (piece != Knight && piece != King) {
+                    const StepTargets &ray = steps[LineIndex(from, to)];
+                    int k = 0;
+                    while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
+                    if (k == ray.length || ray.squares[k] != to) continue;
+                }
+                if (Pos.colour[to] != opp) continue;
+                if (to == enemyKing) goto illegal;
+                emit(base | CAPTURE | Move(to), to);
+                continue;
+            }
+        }
+        const int lastStep = StepLast[piece];
         if (piece == Knight || piece == King) {
             // In legal mode the king's targets are tested one by one.
             const bool kingMoves = Legal && from == king;
