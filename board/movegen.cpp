@@ -127,10 +127,8 @@ KingLines FindKingLines(int king, int mover) {
         const bool diagonal = d >= FIRST_DIAGONAL_RAY;
         if (!(diagonal ? diagonals : lines)) continue;
         const StepTargets &ray = rays[d];
-        uint64_t between = 0;
         int k = 0;
-        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour)
-            between |= uint64_t(1) << ray.squares[k++];
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
         if (k == ray.length) continue;
         const int first = ray.squares[k];
         auto slides = [diagonal](int sq) {
@@ -138,7 +136,8 @@ KingLines FindKingLines(int king, int mover) {
             return piece == Queen || piece == (diagonal ? Bishop : Rook);
         };
         if (Pos.colour[first] != mover) {
-            if (slides(first)) check(between | uint64_t(1) << first);
+            // The ray up to the checker: the squares from the king on, less those beyond it.
+            if (slides(first)) check(CaptureReach.ray[king][d] & ~CaptureReach.ray[first][d]);
             continue;
         }
         for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
