@@ -63,6 +63,32 @@ static_assert(CaptureReach.piece[King][SQ_A8] == (uint64_t(1) << 1 | uint64_t(1)
 static_assert(CaptureReach.pawnOf[White][SQ_E1 - 8] ==
               (uint64_t(1) << (SQ_E1 - 17) | uint64_t(1) << (SQ_E1 - 15)));
 
+// The squares a knight or a king reaches in one jump or step from each square,
+// in the order of StepDelta, without the steps that leave the board.
+struct JumpTargets {
+    int8_t count;
+    int8_t squares[8];
+};
+struct JumpTable {
+    JumpTargets of[2][64];  // [0] knight, [1] king
+};
+
+constexpr JumpTable MakeJumpTable() {
+    JumpTable t{};
+    constexpr int FIRST[2] = {8, 0}, LAST[2] = {15, 7};  // StepFirst and StepLast of Knight and King
+    for (int kind = 0; kind < 2; kind++)
+        for (int sq = 0; sq < 64; sq++)
+            for (int i = FIRST[kind]; i <= LAST[kind]; i++) {
+                const int to = Square88(sq) + REACH_STEPS[i];
+                if (OnBoard88(to)) t.of[kind][sq].squares[t.of[kind][sq].count++] = int8_t(SquareFrom88(to));
+            }
+    return t;
+}
+
+constexpr JumpTable Jumps = MakeJumpTable();
+static_assert(Jumps.of[0][SQ_A8].count == 2 && Jumps.of[1][SQ_E1].count == 5 &&
+              Jumps.of[0][SQ_E1].squares[0] == SQ_E1 - 6);
+
 // The squares of the pieces of one colour.
 inline uint64_t SquaresOf(int colour) {
     uint64_t squares = 0;
@@ -314,9 +340,9 @@ int GenerateList(int ply, int start) {
         if (piece == Knight || piece == King) {
             // In legal mode the king's targets are tested one by one.
             const bool kingMoves = Legal && from == king;
-            for (int i = StepFirst[piece]; i <= lastStep; i++) {
-                if (steps[i].length == 0) continue;
-                const int to = steps[i].squares[0];
+            const JumpTargets &jumps = Jumps.of[piece == King][from];
+            for (int j = 0; j < jumps.count; j++) {
+                const int to = jumps.squares[j];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
                     if (CapturesOnly) continue;
