@@ -20,12 +20,27 @@ struct StepTargetTable {
 };
 extern const StepTargetTable StepSquares;
 
+// board/attack.cpp: the ray (StepDelta index 0..7) from a square towards another
+// on the same file, rank or diagonal, indexed like AttackMask by
+// Square88(other) - Square88(from) + 119; -1 when they share no line.
+struct LineTable {
+    int8_t ray[240];
+};
+extern const LineTable Lines;
+inline int LineIndex(int from, int to) { return Lines.ray[Square88(to) - Square88(from) + 119]; }
+
 // board/attack.cpp: attack tables, indexed by Square88(attacker) - Square88(target) + 119.
 extern int AttackMask[256];
 extern int AttackStep[256];
 void InitAttackTables();
 int SquareAttacked(int target, int attacker);  // 1 if colour `attacker` attacks `target`
 int InCheck();                                 // 1 if the side to move is in check
+// For a move just made from a position in which neither king was attacked, as
+// in the search's move loops: whether it left the mover's own king attacked,
+// and whether it attacks the other king. The answers of SquareAttacked, found
+// from the squares the move changed.
+int MoveExposedKing(Move m);
+int MoveGivesCheck(Move m);
 
 // board/movegen.cpp: move generation into MoveStack at ply searchPly. 0 means the position is
 // illegal (the side to move could capture the enemy king) and the list is empty.
