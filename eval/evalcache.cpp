@@ -47,12 +47,18 @@ uint64_t EvalSignature() {
 }
 
 int ProbeEvalCache(uint64_t signature, int *score) {
-    const EvalCacheEntry &entry = EvalCache.entries[signature & (EVAL_CACHE_ENTRIES - 1)];
-    if (entry.signature != signature) return 0;
-    *score = entry.score;
-    return 1;
+    const EvalCacheBucket &bucket = EvalCache.buckets[signature & (EVAL_CACHE_BUCKETS - 1)];
+    for (const EvalCacheEntry &entry : bucket.entries) {
+        if (entry.signature == signature) {
+            *score = entry.score;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void StoreEvalCache(uint64_t signature, int score) {
-    EvalCache.entries[signature & (EVAL_CACHE_ENTRIES - 1)] = EvalCacheEntry{signature, score, 0};
+    EvalCacheEntry *entries = EvalCache.buckets[signature & (EVAL_CACHE_BUCKETS - 1)].entries;
+    for (int i = EVAL_CACHE_WAYS - 1; i > 0; i--) entries[i] = entries[i - 1];
+    entries[0] = EvalCacheEntry{signature, score, 0};
 }
