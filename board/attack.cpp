@@ -26,6 +26,48 @@ constexpr StepTargetTable MakeStepSquares() {
 // a White pawn captures towards row 0, so it stands one row further on.
 constexpr int PawnAttackerSteps[2][2] = {{4, 5}, {6, 7}};
 
+// The ray (StepDelta index 0..7) from a square towards another on the same
+// file, rank or diagonal, indexed like AttackMask by Square88(other) -
+// Square88(from) + 119; -1 when they share no line.
+struct LineTable {
+    int8_t ray[240];
+};
+
+constexpr LineTable MakeLineTable() {
+    LineTable table{};
+    for (int8_t &ray : table.ray) ray = -1;
+    for (int i = 0; i < FIRST_JUMP_STEP; i++)
+        for (int distance = 1; distance <= 7; distance++)
+            table.ray[119 + STEP_DELTAS[i] * distance] = int8_t(i);
+    return table;
+}
+
+constexpr LineTable Lines = MakeLineTable();
+static_assert(Lines.ray[119 + 16 * 7] == 1 && Lines.ray[119 - 17 * 3] == 7 && Lines.ray[119 + 14] == -1);
+
+inline int LineIndex(int from, int to) { return Lines.ray[Square88(to) - Square88(from) + 119]; }
+
+// 1 when the first piece on ray `ray` from `target` is a slider of `attacker`
+// that moves along that ray.
+inline bool RayAttacks(int target, int ray, int attacker) {
+    const StepTargets &line = StepSquares.step[target][ray];
+    for (int k = 0; k < line.length; k++) {
+        const int sq = line.squares[k];
+        if (Pos.colour[sq] == NoColour) continue;
+        if (Pos.colour[sq] != attacker) return false;
+        const int piece = Pos.board[sq];
+        return piece == Queen || piece == (ray >= FIRST_DIAGONAL_STEP ? Bishop : Rook);
+    }
+    return false;
+}
+
+// 1 when a slider of `attacker` now reaches `target` along the line through
+// `through`, a square the last move emptied or filled.
+inline bool LineThroughAttacks(int target, int through, int attacker) {
+    const int ray = LineIndex(target, through);
+    return ray >= 0 && RayAttacks(target, ray, attacker);
+}
+
 }  // namespace
 
 constexpr StepTargetTable StepSquares = MakeStepSquares();
@@ -92,3 +134,38 @@ int SquareAttacked(int target, int attacker) {
 }
 
 int InCheck() { return SquareAttacked(Pos.kingSquare[Pos.side], Pos.xside); }
+
+// Before the move no attack on the king existed, so one now can only come
+// through the square the move emptied: a king move, castling and en passant
+// (which empties a second square) take the full test.
+int MoveExposedKing(Move m) {
+    const int mover = Pos.xside, king = Pos.kingSquare[mover];
+    if ((m & (CASTLE_FLAGS | EN_PASSANT)) || MoveTo(m) == king) return SquareAttacked(king, Pos.side);
+    return LineThroughAttacks(king, MoveFrom(m), mover ^ 1);
+}
+
+// Before the move the other king was not attacked, so a check now comes from
+// the moved piece on its new square or through the square it left; castling
+// and en passant, which change two more squares, take the full test.
+int MoveGivesCheck(Move m) {
+    const int mover = Pos.xside, king = Pos.kingSquare[Pos.side];
+    if (m & (CASTLE_FLAGS | EN_PASSANT)) return SquareAttacked(king, mover);
+    const int to = MoveTo(m), piece = MovePiece(m);
+    switch (piece) {
+    case Pawn: {
+        for (int i : PawnAttackerSteps[mover]) {
+            const StepTargets &step = StepSquares.step[king][i];
+            if (step.length > 0 && step.squares[0] == to) return 1;
+        }
+        break;
+    }
+    case Knight:
+    case King:
+        if (AttackMask[Square88(to) - Square88(king) + 119] & (1 << piece)) return 1;
+        break;
+    default:
+        if (LineThroughAttacks(king, to, mover)) return 1;
+        break;
+    }
+    return LineThroughAttacks(king, MoveFrom(m), mover);
+}

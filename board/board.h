@@ -26,6 +26,12 @@ extern int AttackStep[256];
 void InitAttackTables();
 int SquareAttacked(int target, int attacker);  // 1 if colour `attacker` attacks `target`
 int InCheck();                                 // 1 if the side to move is in check
+// For a move just made from a position in which neither king was attacked, as
+// in the search's move loops: whether it left the mover's own king attacked,
+// and whether it attacks the other king. The answers of SquareAttacked, found
+// from the squares the move changed.
+int MoveExposedKing(Move m);
+int MoveGivesCheck(Move m);
 
 // board/movegen.cpp: move generation into MoveStack at ply searchPly. 0 means the position is
 // illegal (the side to move could capture the enemy king) and the list is empty.

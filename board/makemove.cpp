@@ -15,7 +15,7 @@ inline bool SlotInRange(int slot) { return unsigned(slot) < 32u; }
 
 // Takes piece `piece` of `colour` off `sq`; the caller reads the slot number
 // first, since the piece gets the same slot back when it is put down again.
-inline void Lift(int piece, int colour, int sq) {
+[[gnu::always_inline]] inline void Lift(int piece, int colour, int sq) {
     Pos.board[sq] = Empty;
     Pos.colour[sq] = NoColour;
     Pos.pieceList[Pos.pieceSlot[sq]] = -1;
@@ -29,7 +29,35 @@ inline void Lift(int piece, int colour, int sq) {
     Pos.key ^= PieceKey[colour][piece][sq];
 }
 
-inline void Put(int piece, int colour, int slot, int sq) { PutPiece(Pos, piece, colour, slot, sq); }
+[[gnu::always_inline]] inline void Put(int piece, int colour, int slot, int sq) {
+    PutPiece(Pos, piece, colour, slot, sq);
+}
+
+// Moves piece `piece` of `colour` from `from` to the empty square `to`, keeping
+// its slot. The same as a Lift and a Put, without the material and counts,
+// which do not change.
+[[gnu::always_inline]] inline void Shift(int piece, int colour, int from, int to) {
+    const int slot = Pos.pieceSlot[from];
+    Pos.board[from] = Empty;
+    Pos.colour[from] = NoColour;
+    Pos.pieceSlot[from] = -1;
+    Pos.board[to] = piece;
+    Pos.colour[to] = colour;
+    Pos.pieceSlot[to] = slot;
+    Pos.pieceList[slot] = to;
+    if (piece == Pawn) {
+        Pos.pawnsOnFile[colour][File(from)]--;
+        Pos.pawnsOnRow[colour][Row(from)]--;
+        Pos.pawnsOnFile[colour][File(to)]++;
+        Pos.pawnsOnRow[colour][Row(to)]++;
+    } else if (piece == King) {
+        Pos.kingSquare[colour] = to;
+    }
+    Pos.key ^= PieceKey[colour][piece][from] ^ PieceKey[colour][piece][to];
+}
+
+// True when `sq` is empty in the board and slot views.
+inline bool SquareFree(int sq) { return Pos.board[sq] == Empty && Pos.pieceSlot[sq] == -1; }
 
 // True when `sq` is empty in all three board views and `slot` is free.
 inline bool SquareAndSlotFree(int sq, int slot) {
@@ -76,11 +104,9 @@ void MakeMove(Move m) {
         const int mover = (m & PROMOTION) ? int(Pawn) : piece;
         UndoRecord &undo = Pos.undoHistory[i];
         undo.castleRightsBefore = Pos.castleRights;
-
         AssertOrAbort(PieceStands(mover, side, from) && PromotionFits(m));
-        const int slot = Pos.pieceSlot[from];
-        Lift(mover, side, from);
 
+        // The captured piece leaves first, so that the mover finds its square empty.
         if (m & CAPTURE) {
             const int at = (m & EN_PASSANT) ? to - PawnStep[side] : to;
             AssertOrAbort(unsigned(at) < 64u);
@@ -97,15 +123,18 @@ void MakeMove(Move m) {
             Pos.castled[side]++;
             int rookFrom, rookTo;
             CastleRookSquares(m, from, &rookFrom, &rookTo);
-            AssertOrAbort(PieceStands(Rook, side, rookFrom));
-            const int rookSlot = Pos.pieceSlot[rookFrom];
-            Lift(Rook, side, rookFrom);
-            AssertOrAbort(SquareAndSlotFree(rookTo, rookSlot));
-            Put(Rook, side, rookSlot, rookTo);
+            AssertOrAbort(PieceStands(Rook, side, rookFrom) && SquareFree(rookTo));
+            Shift(Rook, side, rookFrom, rookTo);
         }
 
-        AssertOrAbort(SquareAndSlotFree(to, slot));
-        Put(piece, side, slot, to);
+        AssertOrAbort(SquareFree(to));
+        if (m & PROMOTION) {
+            const int slot = Pos.pieceSlot[from];
+            Lift(Pawn, side, from);
+            Put(piece, side, slot, to);
+        } else {
+            Shift(piece, side, from, to);
+        }
 
         if (mover == King) {
             Pos.castleRights &= ~(3 << (2 * side));
@@ -134,13 +163,18 @@ void UnmakeMove(Move m) {
         return;
     }
     const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
-    const int mover = (m & PROMOTION) ? int(Pawn) : piece;
     UndoRecord &undo = Pos.undoHistory[i];
     Pos.castleRights = undo.castleRightsBefore;
 
-    AssertOrAbort(PieceStands(piece, side, to) && PromotionFits(m));
-    const int slot = Pos.pieceSlot[to];
-    Lift(piece, side, to);
+    // The mover goes back first, so that a captured piece finds its square empty.
+    AssertOrAbort(PieceStands(piece, side, to) && PromotionFits(m) && SquareFree(from));
+    if (m & PROMOTION) {
+        const int slot = Pos.pieceSlot[to];
+        Lift(piece, side, to);
+        Put(Pawn, side, slot, from);
+    } else {
+        Shift(piece, side, to, from);
+    }
 
     if (m & CAPTURE) {
         const int at = undo.capturedSquare, captured = undo.capturedPiece, capturedSlot = undo.capturedSlot;
@@ -154,14 +188,8 @@ void UnmakeMove(Move m) {
         Pos.castled[side]--;
         int rookFrom, rookTo;
         CastleRookSquares(m, from, &rookFrom, &rookTo);
-        AssertOrAbort(PieceStands(Rook, side, rookTo));
-        const int rookSlot = Pos.pieceSlot[rookTo];
-        Lift(Rook, side, rookTo);
-        AssertOrAbort(SquareAndSlotFree(rookFrom, rookSlot));
-        Put(Rook, side, rookSlot, rookFrom);
+        AssertOrAbort(PieceStands(Rook, side, rookTo) && SquareFree(rookFrom));
+        Shift(Rook, side, rookTo, rookFrom);
     }
-
-    AssertOrAbort(SquareAndSlotFree(from, slot));
-    Put(mover, side, slot, from);
     undo = UndoRecord{0, 0, 0, 0};
 }

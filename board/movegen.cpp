@@ -2,7 +2,7 @@
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
 #include <cstdint>
-#include <utility>
+#include <initializer_list>
 
 #include "board/board.h"
 
@@ -67,8 +67,9 @@ inline uint64_t SquaresOf(int colour) {
     uint64_t squares = 0;
     const int last = Pos.listLast[colour];
     for (int slot = Pos.listFirst[colour]; slot <= last; slot++) {
+        // Without a branch: an empty slot (-1) adds nothing.
         const int sq = Pos.pieceList[slot];
-        if (sq >= 0) squares |= uint64_t(1) << (sq & 63);
+        squares |= uint64_t(sq >= 0) << (sq & 63);
     }
     return squares;
 }
@@ -95,15 +96,123 @@ inline int EnPassantTarget(int ply, int step) {
     return MoveTo(last) + step;
 }
 
+// What the legal filter needs to know about the mover's king before it looks
+// at any move: the pieces that shield it from an enemy slider (a pin), and the
+// pieces that give check with the squares that would answer a single check.
+struct KingLines {
+    uint64_t shields;  // the mover's pieces pinned to the king
+    uint64_t answers;  // with one checker: its square and the squares between it and the king
+    int checkers;      // enemy pieces attacking the king, counted up to two
+};
+
+constexpr int FIRST_DIAGONAL_RAY = 4;  // StepDelta lists files and ranks first
+
+// Walks the eight rays from the king to their first and second pieces, then
+// looks at the knight and pawn squares. A ray whose first piece is the
+// mover's and whose second is an enemy slider that moves along it makes the
+// first a shield; an enemy slider first on a ray gives check. Rays no enemy
+// slider could use (the enemy has none of that kind) are skipped.
+KingLines FindKingLines(int king, int mover) {
+    const int opp = mover ^ 1;
+    const int32_t *count = Pos.pieceCount[opp];
+    const bool lines = count[Rook] + count[Queen] > 0, diagonals = count[Bishop] + count[Queen] > 0;
+    KingLines found = {0, 0, 0};
+    auto check = [&found](uint64_t squares) {
+        found.checkers++;
+        found.answers = squares;
+    };
+    const StepTargets *rays = StepSquares.step[king];
+    for (int d = 0; d < 8; d++) {
+        const bool diagonal = d >= FIRST_DIAGONAL_RAY;
+        if (!(diagonal ? diagonals : lines)) continue;
+        const StepTargets &ray = rays[d];
+        uint64_t between = 0;
+        int k = 0;
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour)
+            between |= uint64_t(1) << ray.squares[k++];
+        if (k == ray.length) continue;
+        const int first = ray.squares[k];
+        auto slides = [diagonal](int sq) {
+            const int piece = Pos.board[sq];
+            return piece == Queen || piece == (diagonal ? Bishop : Rook);
+        };
+        if (Pos.colour[first] != mover) {
+            if (slides(first)) check(between | uint64_t(1) << first);
+            continue;
+        }
+        for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
+        }
+        if (k == ray.length || Pos.colour[ray.squares[k]] == mover) continue;
+        if (slides(ray.squares[k])) found.shields |= uint64_t(1) << first;
+    }
+    const StepTargets *steps = StepSquares.step[king];
+    auto holds = [opp](int sq, int piece) { return Pos.board[sq] == piece && Pos.colour[sq] == opp; };
+    if (count[Knight] > 0) {
+        for (int i = StepFirst[Knight]; i <= StepLast[Knight]; i++)
+            if (steps[i].length > 0 && holds(steps[i].squares[0], Knight))
+                check(uint64_t(1) << steps[i].squares[0]);
+    }
+    if (count[Pawn] > 0) {
+        // An enemy pawn attacks the king from one row nearer the enemy's side.
+        const int row = Row(king) + (mover == White ? -1 : 1);
+        for (int file = File(king) - 1; file <= File(king) + 1; file += 2)
+            if (unsigned(row) < 8u && unsigned(file) < 8u && holds(row * 8 + file, Pawn))
+                check(uint64_t(1) << (row * 8 + file));
+    }
+    return found;
+}
+
+// 1 when the king could stand on `to` without being attacked: the king is
+// taken off its square for the test, so that it does not hide the squares
+// behind it from a slider it moves away from along the slider's line.
+int KingTargetIsSafe(int king, int to, int opp) {
+    const int32_t piece = Pos.board[king], colour = Pos.colour[king];
+    Pos.board[king] = Empty;
+    Pos.colour[king] = NoColour;
+    const int attacked = SquareAttacked(to, opp);
+    Pos.board[king] = piece;
+    Pos.colour[king] = colour;
+    return !attacked;
+}
+
+// 1 when making the move leaves the mover's king unattacked, found by making it.
+int LeavesKingSafe(Move m, int mover) {
+    MakeMove(m);
+    const int attacked = SquareAttacked(Pos.kingSquare[mover], mover ^ 1);
+    UnmakeMove(m);
+    return !attacked;
+}
+
+// The squares of the ray from the king through a piece pinned on it: the
+// piece may move along it, up to and onto the pinning piece, and nowhere else.
+uint64_t PinLine(int king, int pinned) {
+    for (int d = 0; d < 8; d++)
+        if ((CaptureReach.ray[king][d] >> pinned) & 1) return CaptureReach.ray[king][d];
+    return 0;
+}
+
 // Fills the list of `ply` from index `start`. With Guarded set, moves that would
 // pass the end of the stack are dropped, so the list is cut short instead.
-template <bool Guarded, bool CapturesOnly>
+// With Legal set, only the legal moves are kept (see GenerateLegalMoves): each
+// pseudo-legal move still takes its place in the order and counts towards the
+// end of the stack, so the list is exactly the pseudo-legal one filtered.
+template <bool Guarded, bool CapturesOnly, bool Legal = false>
 int GenerateList(int ply, int start) {
     Move *const stackBase = MoveStack.moves;
     Move *const stackEnd = stackBase + MOVE_STACK_SIZE;
     Move *w = stackBase + start;
-    auto emit = [&w, stackEnd](Move m) {
-        if (!Guarded || w < stackEnd) *w++ = m;
+    Move *pseudo = w;                 // where the next move would go without the filter
+    uint64_t allowed = ~uint64_t(0);  // legal mode: the targets the current piece may move to
+    auto emit = [&](Move m, int to) {
+        if (!Legal) {
+            if (!Guarded || w < stackEnd) *w++ = m;
+            return;
+        }
+        if (!Guarded || pseudo < stackEnd) {
+            *w = m;
+            w += int((allowed >> to) & 1);
+        }
+        pseudo++;
     };
 
     const int side = Pos.side, opp = side ^ 1;
@@ -113,17 +222,29 @@ int GenerateList(int ply, int start) {
     // Captures only: the enemy's squares, to pass over pieces and rays that reach none.
     const uint64_t enemies = CapturesOnly ? SquaresOf(opp) : 0;
 
-    if (!CapturesOnly) {
-        const int target = EnPassantTarget(ply, step);
-        if (target != 0) {
-            const int victim = target - step;
-            const Move capture = MakeMoveWord(Pawn, 0, target) | CAPTURE | EN_PASSANT;
-            if (File(victim) < 7 && Pos.board[victim + 1] == Pawn && Pos.colour[victim + 1] == side)
-                emit(capture | Move(victim + 1) << 6);
-            if (File(victim) > 0 && Pos.board[victim - 1] == Pawn && Pos.colour[victim - 1] == side)
-                emit(capture | Move(victim - 1) << 6);
-        }
+    const int king = Pos.kingSquare[side];
+    KingLines kingLines = {0, 0, 0};
+    uint64_t unpinnedAllowed = ~uint64_t(0);
+    if (Legal) {
+        kingLines = FindKingLines(king, side);
+        if (kingLines.checkers > 0) unpinnedAllowed = kingLines.checkers == 1 ? kingLines.answers : 0;
     }
+
+    // En passant: in legal mode tried only once the list is known to be sound.
+    Move *const passantEnd = [&] {
+        if (!CapturesOnly) {
+            const int target = EnPassantTarget(ply, step);
+            if (target != 0) {
+                const int victim = target - step;
+                const Move capture = MakeMoveWord(Pawn, 0, target) | CAPTURE | EN_PASSANT;
+                if (File(victim) < 7 && Pos.board[victim + 1] == Pawn && Pos.colour[victim + 1] == side)
+                    emit(capture | Move(victim + 1) << 6, target);
+                if (File(victim) > 0 && Pos.board[victim - 1] == Pawn && Pos.colour[victim - 1] == side)
+                    emit(capture | Move(victim - 1) << 6, target);
+            }
+        }
+        return w;
+    }();
 
     const int lastSlot = Pos.listLast[side];
     for (int slot = Pos.listFirst[side]; slot <= lastSlot; slot++) {
@@ -131,6 +252,12 @@ int GenerateList(int ply, int start) {
         if (from < 0) continue;
         const int piece = Pos.board[from];
         const Move base = MakeMoveWord(piece, from, 0);
+        if (Legal) {
+            if ((kingLines.shields >> from) & 1)
+                allowed = kingLines.checkers > 0 ? 0 : PinLine(king, from);
+            else
+                allowed = unpinnedAllowed;
+        }
 
         if (piece == Pawn) {
             const int to = from + step;
@@ -139,12 +266,12 @@ int GenerateList(int ply, int start) {
             const Move fromBits = Move(from) << 6;
             if (Pos.colour[to] == NoColour) {
                 if (Row(to) == promotionRow) {
-                    emit(fromBits | Move(to) | PROMOTION | Move(Queen) << 12);
-                    emit(fromBits | Move(to) | PROMOTION | Move(Knight) << 12);
+                    emit(fromBits | Move(to) | PROMOTION | Move(Queen) << 12, to);
+                    emit(fromBits | Move(to) | PROMOTION | Move(Knight) << 12, to);
                 } else if (!CapturesOnly) {
-                    emit(base | Move(to));
+                    emit(base | Move(to), to);
                     if (Row(from) == PawnStartRow[side] && Pos.colour[to + step] == NoColour)
-                        emit(base | Move(to + step));
+                        emit(base | Move(to + step), to + step);
                 }
             }
             // Captures towards file a, then towards file h.
@@ -154,10 +281,10 @@ int GenerateList(int ply, int start) {
                 if (Pos.colour[target] != opp) continue;
                 if (target == enemyKing) goto illegal;
                 if (Row(target) == promotionRow) {
-                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Queen) << 12);
-                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Knight) << 12);
+                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Queen) << 12, target);
+                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Knight) << 12, target);
                 } else {
-                    emit(base | CAPTURE | Move(target));
+                    emit(base | CAPTURE | Move(target), target);
                 }
             }
             continue;
@@ -167,15 +294,20 @@ int GenerateList(int ply, int start) {
         const int lastStep = StepLast[piece];
         const StepTargets *steps = StepSquares.step[from];
         if (piece == Knight || piece == King) {
+            // In legal mode the king's targets are tested one by one.
+            const bool kingMoves = Legal && from == king;
             for (int i = StepFirst[piece]; i <= lastStep; i++) {
                 if (steps[i].length == 0) continue;
                 const int to = steps[i].squares[0];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
-                    if (!CapturesOnly) emit(base | Move(to));
+                    if (CapturesOnly) continue;
+                    if (kingMoves) allowed = KingTargetIsSafe(king, to, opp) ? ~uint64_t(0) : 0;
+                    emit(base | Move(to), to);
                 } else if (colour == opp) {
                     if (to == enemyKing) goto illegal;
-                    emit(base | CAPTURE | Move(to));
+                    if (kingMoves) allowed = KingTargetIsSafe(king, to, opp) ? ~uint64_t(0) : 0;
+                    emit(base | CAPTURE | Move(to), to);
                 }
             }
             continue;
@@ -188,12 +320,12 @@ int GenerateList(int ply, int start) {
                 const int to = ray.squares[k];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
-                    if (!CapturesOnly) emit(base | Move(to));
+                    if (!CapturesOnly) emit(base | Move(to), to);
                     continue;
                 }
                 if (colour == opp) {
                     if (to == enemyKing) goto illegal;
-                    emit(base | CAPTURE | Move(to));
+                    emit(base | CAPTURE | Move(to), to);
                 }
                 break;
             }
@@ -202,20 +334,44 @@ int GenerateList(int ply, int start) {
 
     if (!CapturesOnly) {
         // The squares the king crosses are tested for attack by CastleIsLegal,
-        // not here.
-        const int king = Pos.kingSquare[side];
+        // not here, unless in legal mode.
         const int home = side == White ? SQ_E1 : SQ_E8;
         if (king == home) {
             if ((Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
-                Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side)
-                emit(MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE);
+                Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side) {
+                const Move m = MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE;
+                if (Legal) allowed = CastleIsLegal(m) ? ~uint64_t(0) : 0;
+                emit(m, king + 2);
+            }
             if ((Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
                 Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
-                Pos.colour[king - 4] == side)
-                emit(MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE);
+                Pos.colour[king - 4] == side) {
+                const Move m = MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE;
+                if (Legal) allowed = CastleIsLegal(m) ? ~uint64_t(0) : 0;
+                emit(m, king - 2);
+            }
         }
     }
 
+    if (Legal) {
+        // The en-passant captures at the front of the list are made and tested.
+        Move *const listStart = stackBase + start;
+        for (Move *e = passantEnd; e > listStart;) {
+            --e;
+            if (LeavesKingSafe(*e, side)) continue;
+            for (Move *q = e; q + 1 < w; q++) q[0] = q[1];
+            w--;
+        }
+        // Trying a move writes and clears the history slot of this ply; leave
+        // it clear whenever the unfiltered list held a move.
+        if ((Guarded && pseudo > stackEnd ? stackEnd : pseudo) - stackBase > MoveStack.first[ply]) {
+            const int slot = Pos.gamePly + ply;
+            AssertOrAbort(unsigned(slot) < unsigned(HISTORY_SLOTS));
+            Pos.moveHistory[slot] = 0;
+            Pos.keyHistory[slot] = 0;
+            Pos.undoHistory[slot] = UndoRecord{0, 0, 0, 0};
+        }
+    }
     MoveStack.first[ply + 1] = int32_t(w - stackBase);
     return 1;
 
@@ -224,14 +380,14 @@ illegal:
     return 0;
 }
 
-template <bool CapturesOnly>
+template <bool CapturesOnly, bool Legal = false>
 int GenerateForCurrentPly() {
     const int ply = searchPly;
     if (!PlyHasList(ply)) return 0;
     const int start = MoveStack.first[ply];
     if (unsigned(start) <= unsigned(MOVE_STACK_SIZE - MAX_GENERATED_MOVES))
-        return GenerateList<false, CapturesOnly>(ply, start);
-    return GenerateList<true, CapturesOnly>(ply, ClampToStack(start));
+        return GenerateList<false, CapturesOnly, Legal>(ply, start);
+    return GenerateList<true, CapturesOnly, Legal>(ply, ClampToStack(start));
 }
 
 }  // namespace
@@ -259,72 +415,11 @@ int CastleIsLegal(Move m) {
     return 0;
 }
 
-namespace {
-
-// The squares from which a piece of `mover` leaving might uncover an attack on
-// its king on `king`: the first piece along a ray from the king is the mover's
-// own, and the first piece beyond it is an enemy slider that moves along that
-// ray. A move from any other square cannot leave the king attacked (unless the
-// king was attacked already).
-uint64_t ShieldSquares(int king, int mover) {
-    uint64_t shields = 0;
-    const StepTargets *rays = StepSquares.step[king];
-    for (int d = 0; d < 8; d++) {
-        const StepTargets &ray = rays[d];
-        int k = 0;
-        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
-        if (k == ray.length || Pos.colour[ray.squares[k]] != mover) continue;
-        const int shield = ray.squares[k];
-        for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
-        }
-        if (k == ray.length || Pos.colour[ray.squares[k]] == mover) continue;
-        const int piece = Pos.board[ray.squares[k]];
-        const bool diagonal = d >= 4;  // StepDelta lists files and ranks first
-        if (piece == Queen || piece == (diagonal ? Bishop : Rook)) shields |= uint64_t(1) << shield;
-    }
-    return shields;
-}
-
-}  // namespace
-
-// Each candidate is made, the mover's king tested and the move unmade, except
-// where the outcome is certain without it: a move that is neither a king move
-// nor en passant, made while not in check, from a square that shields the king
-// from no enemy slider, is always legal. The result and the final state are
-// the same as when every move is tried.
-int GenerateLegalMoves() {
-    if (!GenerateMoves()) return 0;
-    const int ply = searchPly;
-    const int mover = Pos.side, opp = mover ^ 1;
-    const int king = Pos.kingSquare[mover];
-    const bool inCheck = SquareAttacked(king, opp) != 0;
-    const uint64_t shields = inCheck ? 0 : ShieldSquares(king, mover);
-    Move *const moves = MoveStack.moves;
-    const int begin = MoveStack.first[ply], end = MoveStack.first[ply + 1];
-    int w = begin;
-    for (int r = begin; r < end; r++) {
-        const Move m = moves[r];
-        if ((m & CASTLE_FLAGS) && !CastleIsLegal(m)) continue;
-        const bool certain = !inCheck && !(m & (EN_PASSANT | CASTLE_FLAGS)) && MovePiece(m) != King &&
-                             !((shields >> MoveFrom(m)) & 1);
-        if (!certain) {
-            MakeMove(m);
-            const int attacked = SquareAttacked(Pos.kingSquare[mover], opp);
-            UnmakeMove(m);
-            if (attacked) continue;
-        }
-        std::swap(moves[w], moves[r]);
-        w++;
-    }
-    // Trying a move writes and clears the history slot of this ply; leave it
-    // clear even when no move needed trying.
-    if (end > begin) {
-        const int slot = Pos.gamePly + ply;
-        AssertOrAbort(unsigned(slot) < unsigned(HISTORY_SLOTS));
-        Pos.moveHistory[slot] = 0;
-        Pos.keyHistory[slot] = 0;
-        Pos.undoHistory[slot] = UndoRecord{0, 0, 0, 0};
-    }
-    MoveStack.first[ply + 1] = w;
-    return 1;
-}
+// Most moves are decided from the king's lines alone: a king move by testing
+// its target with the king lifted; any other move, out of check, is legal
+// unless it leaves a pin line; in a single check it must take the checker or
+// step between, and a pinned piece cannot; in a double check only the king
+// moves. En passant, which takes a piece off a square it does not move to,
+// is made and tested. The list and the final state are the same as when every
+// pseudo-legal move is made and tested.
+int GenerateLegalMoves() { return GenerateForCurrentPly<false, true>(); }

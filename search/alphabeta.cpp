@@ -175,7 +175,7 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
         ++legal;
         // Extensions: one ply at most, for a check, a pawn on the seventh, a
         // mate threat or a forced reply.
-        int givesCheck = InCheck();
+        int givesCheck = MoveGivesCheck(m);
         int pawnSeventh = PawnToSeventh(m, mover);
         int extend = givesCheck | pawnSeventh | mateThreat | start.singleReply;
         int newDepth = depth - 1 + (extend ? 1 : 0);

@@ -62,7 +62,7 @@ inline int MakeLegalMove(Move m, int inCheck) {
     if (!inCheck) {
         if ((m & CASTLE_FLAGS) && !CastleIsLegal(m)) return 0;
         MakeMove(m);
-        if (SquareAttacked(Pos.kingSquare[Pos.xside], Pos.side)) {
+        if (MoveExposedKing(m)) {
             UnmakeMove(m);
             return 0;
         }

@@ -134,7 +134,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
         if (ply == 0 && RootMoveSkipped(m)) continue;
         if (!MakeLegalMove(m, inCheck)) continue;
         ++legal;
-        int givesCheck = InCheck();
+        int givesCheck = MoveGivesCheck(m);
         // Root moves are never extended: every root move gets the same depth.
         int newDepth = depth - 1;
         if (ply >= 1 && (givesCheck | PawnToSeventh(m, mover) | start.singleReply)) newDepth += 1;

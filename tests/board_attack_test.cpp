@@ -90,4 +90,52 @@ TEST(InCheck, TellsWhetherTheSideToMoveIsAttacked) {
     }
 }
 
+// The search's shortcuts answer from the squares a move changed; they must give
+// the full test's answer after every pseudo-legal move of positions in which
+// neither king is attacked: discovered checks and pins along every kind of
+// line, en passant emptying a rank, promotions, castling and king moves.
+TEST(MoveChecks, AgreeWithTheFullAttackTest) {
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q2/PPPBBPPP/R3K2R w KQkq -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
+        "r3r1k1/pp3pbp/1qp3p1/2B5/2BP2b1/Q1n2N2/P4PPP/3R1K1R b - -",
+        "3k4/8/8/3B4/8/3R4/8/3K4 w - -",  // the bishop uncovers the rook
+        "7k/8/8/8/8/8/1P6/B6K w - -",     // a pawn push uncovers the bishop
+        "4k3/8/8/8/4K3/8/8/4R3 w - -",    // a king move uncovers the rook
+        "8/8/8/KPp4r/8/8/8/7k w - c6",    // en passant would empty the king's rank
+        "7k/4b3/8/1Pp5/8/K7/8/8 w - c6",  // or the bishop's diagonal
+        "8/8/8/kpP4R/8/8/8/7K w - b6",    // en passant uncovers the rook
+        "2k5/4P3/8/8/8/8/8/4K3 w - -",    // promotions
+        "5k2/8/8/8/8/8/8/4K2R w K -",     // castling checks with the rook
+        "3k4/8/8/8/8/8/8/R3K3 w Q -",
+        "4k3/4r3/8/8/4R3/8/8/4K3 w - -",  // a pinned rook along and off its line
+        "4k3/8/8/8/1b6/8/3N4/4K3 w - -",  // a pinned knight
+        "6k1/8/8/8/8/8/3n4/K4R2 b - -",   // knight checks
+        "8/8/8/3k4/8/4P3/8/4K3 w - -",    // pawn checks
+    };
+    int exposed = 0, checks = 0;
+    for (const char *fen : fens) {
+        ASSERT_EQ(ReadFen(fen), 1) << fen;
+        ASSERT_EQ(InCheck(), 0) << fen;
+        ASSERT_EQ(GenerateMoves(), 1) << fen;
+        const int begin = MoveStack.first[searchPly], end = MoveStack.first[searchPly + 1];
+        for (int i = begin; i < end; i++) {
+            const Move m = MoveStack.moves[i];
+            if ((m & CASTLE_FLAGS) && !CastleIsLegal(m)) continue;
+            MakeMove(m);
+            const int ownKingAttacked = SquareAttacked(Pos.kingSquare[Pos.xside], Pos.side);
+            EXPECT_EQ(MoveExposedKing(m), ownKingAttacked) << fen << " " << MoveToText(m);
+            exposed += ownKingAttacked;
+            if (!ownKingAttacked) {
+                const int check = SquareAttacked(Pos.kingSquare[Pos.side], Pos.xside);
+                EXPECT_EQ(MoveGivesCheck(m), check) << fen << " " << MoveToText(m);
+                checks += check;
+            }
+            UnmakeMove(m);
+        }
+    }
+    EXPECT_GT(exposed, 10);
+    EXPECT_GT(checks, 10);
+}
+
 }  // namespace
