@@ -26,13 +26,6 @@ constexpr StepTargetTable MakeStepSquares() {
 // a White pawn captures towards row 0, so it stands one row further on.
 constexpr int PawnAttackerSteps[2][2] = {{4, 5}, {6, 7}};
 
-// The ray (StepDelta index 0..7) from a square towards another on the same
-// file, rank or diagonal, indexed like AttackMask by Square88(other) -
-// Square88(from) + 119; -1 when they share no line.
-struct LineTable {
-    int8_t ray[240];
-};
-
 constexpr LineTable MakeLineTable() {
     LineTable table{};
     for (int8_t &ray : table.ray) ray = -1;
@@ -41,11 +34,6 @@ constexpr LineTable MakeLineTable() {
             table.ray[119 + STEP_DELTAS[i] * distance] = int8_t(i);
     return table;
 }
-
-constexpr LineTable Lines = MakeLineTable();
-static_assert(Lines.ray[119 + 16 * 7] == 1 && Lines.ray[119 - 17 * 3] == 7 && Lines.ray[119 + 14] == -1);
-
-inline int LineIndex(int from, int to) { return Lines.ray[Square88(to) - Square88(from) + 119]; }
 
 // 1 when the first piece on ray `ray` from `target` is a slider of `attacker`
 // that moves along that ray.
@@ -71,6 +59,8 @@ inline bool LineThroughAttacks(int target, int through, int attacker) {
 }  // namespace
 
 constexpr StepTargetTable StepSquares = MakeStepSquares();
+constexpr LineTable Lines = MakeLineTable();
+static_assert(Lines.ray[119 + 16 * 7] == 1 && Lines.ray[119 - 17 * 3] == 7 && Lines.ray[119 + 14] == -1);
 static_assert(StepSquares.step[SQ_A1][6].squares[0] == SQ_A1 - 7 && StepSquares.step[SQ_H8][2].length == 7);
 static_assert(StepSquares.step[SQ_A8][8].length == 0 && StepSquares.step[SQ_A8][14].squares[0] == 17);
 static_assert(StepSquares.step[SQ_E1 - 8][PawnAttackerSteps[White][0]].squares[0] == SQ_E1 - 1);

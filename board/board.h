@@ -20,6 +20,15 @@ struct StepTargetTable {
 };
 extern const StepTargetTable StepSquares;
 
+// board/attack.cpp: the ray (StepDelta index 0..7) from a square towards another
+// on the same file, rank or diagonal, indexed like AttackMask by
+// Square88(other) - Square88(from) + 119; -1 when they share no line.
+struct LineTable {
+    int8_t ray[240];
+};
+extern const LineTable Lines;
+inline int LineIndex(int from, int to) { return Lines.ray[Square88(to) - Square88(from) + 119]; }
+
 // board/attack.cpp: attack tables, indexed by Square88(attacker) - Square88(target) + 119.
 extern int AttackMask[256];
 extern int AttackStep[256];

@@ -1,6 +1,7 @@
 // Move generation into the move stack: pseudo-legal moves, captures and
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
@@ -61,6 +62,32 @@ constexpr CaptureReachTable CaptureReach = MakeCaptureReach();
 static_assert(CaptureReach.piece[King][SQ_A8] == (uint64_t(1) << 1 | uint64_t(1) << 8 | uint64_t(1) << 9));
 static_assert(CaptureReach.pawnOf[White][SQ_E1 - 8] ==
               (uint64_t(1) << (SQ_E1 - 17) | uint64_t(1) << (SQ_E1 - 15)));
+
+// The squares a knight or a king reaches in one jump or step from each square,
+// in the order of StepDelta, without the steps that leave the board.
+struct JumpTargets {
+    int8_t count;
+    int8_t squares[8];
+};
+struct JumpTable {
+    JumpTargets of[2][64];  // [0] knight, [1] king
+};
+
+constexpr JumpTable MakeJumpTable() {
+    JumpTable t{};
+    constexpr int FIRST[2] = {8, 0}, LAST[2] = {15, 7};  // StepFirst and StepLast of Knight and King
+    for (int kind = 0; kind < 2; kind++)
+        for (int sq = 0; sq < 64; sq++)
+            for (int i = FIRST[kind]; i <= LAST[kind]; i++) {
+                const int to = Square88(sq) + REACH_STEPS[i];
+                if (OnBoard88(to)) t.of[kind][sq].squares[t.of[kind][sq].count++] = int8_t(SquareFrom88(to));
+            }
+    return t;
+}
+
+constexpr JumpTable Jumps = MakeJumpTable();
+static_assert(Jumps.of[0][SQ_A8].count == 2 && Jumps.of[1][SQ_E1].count == 5 &&
+              Jumps.of[0][SQ_E1].squares[0] == SQ_E1 - 6);
 
 // The squares of the pieces of one colour.
 inline uint64_t SquaresOf(int colour) {
@@ -126,10 +153,8 @@ KingLines FindKingLines(int king, int mover) {
         const bool diagonal = d >= FIRST_DIAGONAL_RAY;
         if (!(diagonal ? diagonals : lines)) continue;
         const StepTargets &ray = rays[d];
-        uint64_t between = 0;
         int k = 0;
-        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour)
-            between |= uint64_t(1) << ray.squares[k++];
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
         if (k == ray.length) continue;
         const int first = ray.squares[k];
         auto slides = [diagonal](int sq) {
@@ -137,7 +162,8 @@ KingLines FindKingLines(int king, int mover) {
             return piece == Queen || piece == (diagonal ? Bishop : Rook);
         };
         if (Pos.colour[first] != mover) {
-            if (slides(first)) check(between | uint64_t(1) << first);
+            // The ray up to the checker: the squares from the king on, less those beyond it.
+            if (slides(first)) check(CaptureReach.ray[king][d] & ~CaptureReach.ray[first][d]);
             continue;
         }
         for (k++; k < ray.length && Pos.colour[ray.squares[k]] == NoColour; k++) {
@@ -290,15 +316,33 @@ int GenerateList(int ply, int start) {
             continue;
         }
 
-        if (CapturesOnly && (CaptureReach.piece[piece][from] & enemies) == 0) continue;
-        const int lastStep = StepLast[piece];
         const StepTargets *steps = StepSquares.step[from];
+        if (CapturesOnly) {
+            const uint64_t victims = CaptureReach.piece[piece][from] & enemies;
+            if (victims == 0) continue;
+            // With one enemy piece in reach there is at most one capture, and
+            // no order to keep: go straight to it.
+            if ((victims & (victims - 1)) == 0) {
+                const int to = std::countr_zero(victims);
+                if (piece != Knight && piece != King) {
+                    const StepTargets &ray = steps[LineIndex(from, to)];
+                    int k = 0;
+                    while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
+                    if (k == ray.length || ray.squares[k] != to) continue;
+                }
+                if (Pos.colour[to] != opp) continue;
+                if (to == enemyKing) goto illegal;
+                emit(base | CAPTURE | Move(to), to);
+                continue;
+            }
+        }
+        const int lastStep = StepLast[piece];
         if (piece == Knight || piece == King) {
             // In legal mode the king's targets are tested one by one.
             const bool kingMoves = Legal && from == king;
-            for (int i = StepFirst[piece]; i <= lastStep; i++) {
-                if (steps[i].length == 0) continue;
-                const int to = steps[i].squares[0];
+            const JumpTargets &jumps = Jumps.of[piece == King][from];
+            for (int j = 0; j < jumps.count; j++) {
+                const int to = jumps.squares[j];
                 const int colour = Pos.colour[to];
                 if (colour == NoColour) {
                     if (CapturesOnly) continue;

@@ -196,6 +196,29 @@ TEST(GenerateLegalMoves, KeepsGenerationOrderAndClearsTheSlot) {
     EXPECT_EQ(Pos.moveHistory[0], 0u);
 }
 
+// Near the end of the stack the legal list is the legal part of the cut
+// pseudo-legal list: a filtered move still uses up its place.
+TEST(GenerateLegalMoves, NearTheEndKeepsTheLegalPartOfTheCutList) {
+    ASSERT_EQ(ReadFen("4k3/8/8/8/1b6/8/3P4/R3K2R w KQ"), 1);  // the d2 pawn's moves come first, pinned
+    ASSERT_EQ(GenerateMoves(), 1);
+    constexpr int ROOM = 5;
+    const std::vector<Move> pseudo = List();
+    ASSERT_GT(pseudo.size(), size_t(ROOM));
+    std::vector<Move> expected;
+    for (int i = 0; i < ROOM; i++) {
+        const Move m = pseudo[i];
+        MakeMove(m);
+        if (!SquareAttacked(Pos.kingSquare[Pos.xside], Pos.side)) expected.push_back(m);
+        UnmakeMove(m);
+    }
+    ASSERT_LT(expected.size(), size_t(ROOM));
+    const int saved = MoveStack.first[0];
+    MoveStack.first[0] = MOVE_STACK_SIZE - ROOM;
+    ASSERT_EQ(GenerateLegalMoves(), 1);
+    EXPECT_EQ(List(), expected);
+    MoveStack.first[0] = saved;
+}
+
 TEST(MoveStack, ListsNearTheEndAreCutShort) {
     ASSERT_EQ(SetStartPosition(), 1);
     const int saved = MoveStack.first[0];
