@@ -14,6 +14,9 @@ void BuildEvalTables();
 
 // eval/evaluate.cpp, with KingSafety in eval/kingsafety.cpp.
 int Evaluate(int alpha, int beta);  // score for the side to move
+// eval/evalcache.cpp: starts loading the evaluation cache's entries for the
+// current position, for a caller that will soon evaluate it in full.
+void PrefetchEvaluation();
 // 1 when, after the side to move plays a capture or promotion that wins it
 // `gain` in material, Evaluate in any window of the side that replies whose
 // upper end is beta would take its lazy exit with a score at or above beta;

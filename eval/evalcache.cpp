@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "eval/eval.h"
 #include "eval/tables.h"
 
 namespace {
@@ -46,8 +47,10 @@ uint64_t EvalSignature() {
     return h == 0 ? 1 : h;
 }
 
+void PrefetchEvaluation() { __builtin_prefetch(&EvalCache.buckets[EvalCacheBucketOf(Pos.key)]); }
+
 int ProbeEvalCache(uint64_t signature, int *score) {
-    const EvalCacheBucket &bucket = EvalCache.buckets[signature & (EVAL_CACHE_BUCKETS - 1)];
+    const EvalCacheBucket &bucket = EvalCache.buckets[EvalCacheBucketOf(Pos.key)];
     for (const EvalCacheEntry &entry : bucket.entries) {
         if (entry.signature == signature) {
             *score = entry.score;
@@ -58,7 +61,7 @@ int ProbeEvalCache(uint64_t signature, int *score) {
 }
 
 void StoreEvalCache(uint64_t signature, int score) {
-    EvalCacheEntry *entries = EvalCache.buckets[signature & (EVAL_CACHE_BUCKETS - 1)].entries;
+    EvalCacheEntry *entries = EvalCache.buckets[EvalCacheBucketOf(Pos.key)].entries;
     for (int i = EVAL_CACHE_WAYS - 1; i > 0; i--) entries[i] = entries[i - 1];
     entries[0] = EvalCacheEntry{signature, score, 0};
 }

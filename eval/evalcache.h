@@ -39,6 +39,10 @@ struct EvalCacheRecord {
 // the build of the piece-square tables.
 uint64_t EvalSignature();
 
+// A position's bucket follows from its key alone, so that the bucket can be
+// fetched while the signature is still being worked out; the signature, which
+// holds the key, decides whether an entry is the position's.
+constexpr uint32_t EvalCacheBucketOf(uint64_t key) { return uint32_t(key) & (EVAL_CACHE_BUCKETS - 1); }
 // 1 with *score set when the cache holds the signature.
 int ProbeEvalCache(uint64_t signature, int *score);
 void StoreEvalCache(uint64_t signature, int score);

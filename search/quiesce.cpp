@@ -77,6 +77,7 @@ int Quiesce(int alpha, int beta) {
             score = StoodPat(replyScore, beta);
         } else {
             MakeMove(m);
+            PrefetchEvaluation();
             score = -Quiesce(-beta, -best);
             UnmakeMove(m);
         }
