@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "eval/eval.h"
 #include "eval/tables.h"
 
 namespace {
@@ -46,13 +47,21 @@ uint64_t EvalSignature() {
     return h == 0 ? 1 : h;
 }
 
+void PrefetchEvaluation() { __builtin_prefetch(&EvalCache.buckets[EvalCacheBucketOf(Pos.key)]); }
+
 int ProbeEvalCache(uint64_t signature, int *score) {
-    const EvalCacheEntry &entry = EvalCache.entries[signature & (EVAL_CACHE_ENTRIES - 1)];
-    if (entry.signature != signature) return 0;
-    *score = entry.score;
-    return 1;
+    const EvalCacheBucket &bucket = EvalCache.buckets[EvalCacheBucketOf(Pos.key)];
+    for (const EvalCacheEntry &entry : bucket.entries) {
+        if (entry.signature == signature) {
+            *score = entry.score;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void StoreEvalCache(uint64_t signature, int score) {
-    EvalCache.entries[signature & (EVAL_CACHE_ENTRIES - 1)] = EvalCacheEntry{signature, score, 0};
+    EvalCacheEntry *entries = EvalCache.buckets[EvalCacheBucketOf(Pos.key)].entries;
+    for (int i = EVAL_CACHE_WAYS - 1; i > 0; i--) entries[i] = entries[i - 1];
+    entries[0] = EvalCacheEntry{signature, score, 0};
 }

@@ -353,6 +353,18 @@ int FullEvaluation() {
     return SideEvaluation(Pos.side) - SideEvaluation(Pos.xside);
 }
 
+int ReplyStandsPat(int gain, int beta, int *score) {
+    const int mover = Pos.side, replier = Pos.xside;
+    const int32_t *moverCount = Pos.pieceCount[mover];
+    // A queen or rook of the mover, or two pawns (a promotion takes one), rule
+    // out the dead draw after any capture.
+    if (moverCount[Queen] + moverCount[Rook] == 0 && moverCount[Pawn] < 2) return 0;
+    const int material = Pos.material[replier] - Pos.material[mover] - gain;
+    if (beta > material - LAZY_MARGIN) return 0;
+    *score = material;
+    return 1;
+}
+
 int Evaluate(int alpha, int beta) {
     if (IsDeadDraw()) return 0;
     const int material = Pos.material[Pos.side] - Pos.material[Pos.xside];

@@ -179,7 +179,11 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
         int pawnSeventh = PawnToSeventh(m, mover);
         int extend = givesCheck | pawnSeventh | mateThreat | start.singleReply;
         int newDepth = depth - 1 + (extend ? 1 : 0);
-        if (newDepth > 0 || givesCheck) PrefetchTrans();
+        // The child probes the table, or (on the horizon) evaluates at once.
+        if (newDepth > 0 || givesCheck)
+            PrefetchTrans();
+        else
+            PrefetchEvaluation();
         const NodeFlags child = {.inCheck = givesCheck, .onLine = picker.fromLine};
         int score;
         // Late-move reduction: after the first moves, a quiet move is first

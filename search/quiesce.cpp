@@ -11,6 +11,27 @@
 // Lists at least this long are sorted at once where every capture is likely to be searched.
 constexpr int QUIESCE_SORT_MOVES = 20;
 
+namespace {
+
+// The material the side to move wins with a capture or promotion: the victim,
+// and what the new piece is worth beyond the pawn.
+inline int MaterialGain(Move m) {
+    int gain = 0;
+    if (m & CAPTURE) gain = (m & EN_PASSANT) ? PieceValue[Pawn] : PieceValue[Pos.board[MoveTo(m)] & 7];
+    if (m & PROMOTION) gain += PieceValue[MovePiece(m)] - PieceValue[Pawn];
+    return gain;
+}
+
+// A reply known to stand pat (ReplyStandsPat) is not made: it counts as a node
+// and reads the clock exactly as the reply would on entering Quiesce, and a
+// stopped search scores it 0 as the reply would.
+inline int StoodPat(int replyScore, int beta) {
+    if (CheckTime()) return 0;
+    return -(replyScore > -beta ? replyScore : -beta);
+}
+
+}  // namespace
+
 int Quiesce(int alpha, int beta) {
     if (CheckTime()) return 0;
     // Stand pat: the side to move may decline every capture.
@@ -51,9 +72,15 @@ int Quiesce(int alpha, int beta) {
             if (pick != next) SwapMoveEntries(pick, next);
         }
         Move m = MoveStack.moves[next];
-        MakeMove(m);
-        int score = -Quiesce(-beta, -best);
-        UnmakeMove(m);
+        int score, replyScore;
+        if (ReplyStandsPat(MaterialGain(m), -best, &replyScore)) {
+            score = StoodPat(replyScore, beta);
+        } else {
+            MakeMove(m);
+            PrefetchEvaluation();
+            score = -Quiesce(-beta, -best);
+            UnmakeMove(m);
+        }
         if (score > best) best = score;
         if (best >= beta) return best;
     }

@@ -9,6 +9,9 @@
 #include "board/gamerecord.h"
 #include "eval/eval.h"
 #include "search/alphabeta.h"
+#include "search/clock.h"
+#include "search/ordering.h"
+#include "search/state.h"
 #include "tests/search_support.h"
 
 namespace {
@@ -40,6 +43,78 @@ TEST_F(Quiescence, QuiesceOfAQuietPositionIsTheStandPatScore) {
     StopFlag = 1;
     EXPECT_EQ(Quiesce(-100, 100), 0);
     StopFlag = 0;
+}
+
+// The capture search as plainly written: every capture made and searched. The
+// engine's scores a reply that would stand pat on material without making it;
+// scores and node counts must be the same.
+int MakeEveryCapture(int alpha, int beta) {
+    if (CheckTime()) return 0;
+    int standPat = Evaluate(alpha, beta);
+    int best = standPat > alpha ? standPat : alpha;
+    if (standPat >= beta) return best;
+    if (searchPly > MAX_SEARCH_PLY || MoveStackFull()) return best;
+    if (!GenerateCaptures()) return KING_CAPTURE_SCORE - searchPly;
+    const int lo = MoveStack.first[searchPly], hi = MoveStack.first[searchPly + 1];
+    const int prevTo = PreviousTo();
+    int maxVictim = -KING_CAPTURE_SCORE;
+    for (int i = lo; i < hi; ++i) {
+        MoveStack.sortKey[i] = CaptureKey(MoveStack.moves[i], prevTo);
+        const Move m = MoveStack.moves[i];
+        if ((m & CAPTURE) && !(m & EN_PASSANT) && PieceValue[Pos.board[MoveTo(m)]] > maxVictim)
+            maxVictim = PieceValue[Pos.board[MoveTo(m)]];
+    }
+    const bool sorted = hi - lo > 20 && Pos.material[Pos.side] - Pos.material[Pos.xside] + maxVictim < best;
+    if (sorted) SortMoves(lo, hi - 1);
+    for (int next = lo; next < hi; ++next) {
+        if (!sorted) {
+            int pick = next;
+            for (int i = next + 1; i < hi; ++i)
+                if (MoveStack.sortKey[i] > MoveStack.sortKey[pick]) pick = i;
+            if (pick != next) SwapMoveEntries(pick, next);
+        }
+        const Move m = MoveStack.moves[next];
+        MakeMove(m);
+        const int score = -MakeEveryCapture(-beta, -best);
+        UnmakeMove(m);
+        if (score > best) best = score;
+        if (best >= beta) return best;
+    }
+    return best;
+}
+
+TEST_F(Quiescence, RepliesScoredUnmadeGiveTheScoresAndNodesOfMadeOnes) {
+    const char *const fens[] = {
+        // Many captures on both sides, and a side a rook or a queen down.
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/4K3 w kq -",
+        "r1b1k2r/ppp2ppp/2n5/3np3/1b2P3/2N2N2/PPP2PPP/R1B1KB1R b KQkq -",
+        // Promotions, with and without a capture.
+        "1r2k3/P1P5/8/8/8/8/5ppp/4K1NR w - -",
+        "1r2k3/P1P5/8/8/8/8/5ppp/4K1NR b - -",
+        // The mover has one pawn and minor pieces: a capture could leave a dead draw.
+        "4k3/8/3n4/2B5/3p4/8/4P3/4K3 w - -",
+        "4k3/8/3n1b2/2B5/8/1N6/8/4K3 b - -",
+        // Taking the last pawn leaves knights only: a dead draw, not the material.
+        "4k3/8/3n4/8/8/2n5/3p4/5N1K w - -",
+    };
+    const int windows[][2] = {{-KING_CAPTURE_SCORE, KING_CAPTURE_SCORE},
+                              {-50, 50},
+                              {600, 700},
+                              {-1200, -1100},
+                              {900, 2000},
+                              {-3000, -2000}};
+    for (const char *fen : fens) {
+        for (const auto &window : windows) {
+            ASSERT_EQ(ReadFen(fen), 1) << fen;
+            NodeCount = 0;
+            const int plain = MakeEveryCapture(window[0], window[1]);
+            const uint64_t plainNodes = NodeCount;
+            NodeCount = 0;
+            EXPECT_EQ(Quiesce(window[0], window[1]), plain) << fen << " " << window[0];
+            EXPECT_EQ(NodeCount, plainNodes) << fen << " " << window[0];
+        }
+    }
 }
 
 void PlayGame(std::initializer_list<const char *> moves) {
