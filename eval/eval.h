@@ -21,9 +21,8 @@ void PrefetchEvaluation();
 // `gain` in material, Evaluate in any window of the side that replies whose
 // upper end is beta would take its lazy exit with a score at or above beta;
 // *score is then that score, the material balance from the replier's side.
-// Then the same holds for every smaller gain. 0 when that cannot be told
-// without making the move, also whenever the position after it might be a dead
-// draw, which Evaluate tests first.
+// 0 when that cannot be told without making the move, also whenever the
+// position after it might be a dead draw, which Evaluate tests first.
 int ReplyStandsPat(int gain, int beta, int *score);
 // The full evaluation worked out afresh, without the exits and the cache of
 // Evaluate: the attack maps built and both sides summed.

@@ -1,6 +1,7 @@
 // Cache of full evaluations: a table of the scores of positions the evaluation
-// has already worked out in full, in buckets of four that fill one cache line. Owns the cache record
-// (file-local in eval/evalcache.cpp) and the signature that keys it; used by Evaluate only.
+// has already worked out in full, in buckets of four that fill one cache line.
+// Owns the cache record (file-local in eval/evalcache.cpp) and the signature
+// that keys it; used by Evaluate, and fetched ahead by the search.
 #pragma once
 
 #include <cstdint>
