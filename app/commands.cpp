@@ -17,6 +17,7 @@
 #include "search/budget.h"
 #include "search/search.h"
 #include "search/state.h"
+#include "search/strength.h"
 #include "util/text.h"
 
 char GameFileName[TEXT_BUFFER_BYTES];
@@ -30,6 +31,8 @@ int StyleOption = -1;
 int LearnOption = -1;
 int MultiPvOption = 1;
 int CoresCommand = 0;
+int LimitStrengthOption = -1;
+int EloOption = -1;
 
 namespace {
 
@@ -55,6 +58,7 @@ const char *const HelpLines[] = {
     "#  <setboard>  <fen_pos> - put position     \n",
     "#  <pos>             - show position        \n",
     "#  <getmoves>        - print all moves      \n",
+    "#  <strength> [elo|full] - play at about this Elo (1000 to 1900: full), show it \n",
     "#  <save> [file], <load> [file] - save(load) game in binary format \n",
     "#  run undo xboard (winboard):                         \n",
     "#        xboard -fcp ./tarnvik              \n",
@@ -222,6 +226,9 @@ int DoProtover(LineWords *words) {
         std::printf("feature option=\"Own Book -check %d\"\n", in.useBook ? 1 : 0);
         std::printf("feature option=\"Clear Hash -button\"\n");
         std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", MultiPvOption, MAX_MULTI_PV);
+        std::printf("feature option=\"UCI_LimitStrength -check %d\"\n", XboardStrength() != 0 ? 1 : 0);
+        std::printf("feature option=\"UCI_Elo -spin %d %d %d\"\n", XboardElo(), STRENGTH_MIN_ELO,
+                    STRENGTH_FULL_ELO);
     }
     std::printf("feature done=1\n");
     return 1;
@@ -310,11 +317,44 @@ int DoOption(LineWords *words) {
     } else if (strcmp(text, "MultiPV") == 0) {
         int lines = LeadingInteger(value);
         MultiPvOption = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+    } else if (strcmp(text, "UCI_LimitStrength") == 0) {
+        LimitStrengthOption = check;
+    } else if (strcmp(text, "UCI_Elo") == 0) {
+        int elo = LeadingInteger(value);
+        EloOption = elo < STRENGTH_MIN_ELO    ? STRENGTH_MIN_ELO
+                    : elo > STRENGTH_FULL_ELO ? STRENGTH_FULL_ELO
+                                              : elo;
     } else if (strcmp(text, "Clear Hash") == 0) {
         ClearTrans();
     } else {
         std::fprintf(stderr, "# unknow option: %s\n", text);
     }
+    return 1;
+}
+
+// "strength N": play at about N Elo from now on ("full" or a number at the top
+// or above: full strength); alone, it says the level in force.
+int DoStrength(LineWords *words) {
+    const char *word = NextWord(words);
+    int64_t elo = 0;
+    if (word == nullptr) {
+        if (XboardStrength() == 0)
+            std::printf("# strength: full (%d Elo)\n", STRENGTH_FULL_ELO);
+        else
+            std::printf("# strength: %d Elo\n", XboardStrength());
+        return 1;
+    }
+    if (strcmp(word, "full") == 0) {
+        LimitStrengthOption = 0;
+        return 1;
+    }
+    if (!ReadInteger(word, NO_BLANKS, STRENGTH_FULL_ELO, &elo) || elo < 0) {
+        std::fprintf(stderr, "# error: strength wants an Elo from %d to %d or \"full\"; unchanged \n",
+                     STRENGTH_MIN_ELO, STRENGTH_FULL_ELO);
+        return 1;
+    }
+    LimitStrengthOption = StrengthLevelOf(elo) != 0;
+    if (LimitStrengthOption) EloOption = StrengthLevelOf(elo);
     return 1;
 }
 
@@ -458,6 +498,7 @@ const Command Commands[] = {
     {"usermove", Match::Equal, DoUsermoveWord},
     {"memory", Match::Equal, DoMemory},
     {"option", Match::Equal, DoOption},
+    {"strength", Match::Equal, DoStrength},
     {"result", Match::Equal, DoNothing},
     {"computer", Match::Equal, DoNothing},
     {"name", Match::Equal, DoNothing},
@@ -512,6 +553,17 @@ int RunsWhileThinking(const char *line, int pondering) {
     for (const char *harmless : WHILE_THINKING)
         if (strcmp(word, harmless) == 0) return 1;
     return 0;
+}
+
+int XboardElo() {
+    if (EloOption >= 0) return EloOption;
+    const int configured = ConfiguredStrength();
+    return configured != 0 ? configured : STRENGTH_FULL_ELO;
+}
+
+int XboardStrength() {
+    const int limited = LimitStrengthOption >= 0 ? LimitStrengthOption : ConfiguredStrength() != 0;
+    return limited ? StrengthLevelOf(XboardElo()) : 0;
 }
 
 int LearnSetting() {

@@ -41,11 +41,15 @@ void FindDataDirs();
 int CheckSecondInstance();
 // Builds the tables; the hash tables' progress lines go to messages.
 int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
-// A decision's input for play: this budget and the configured book, style and
-// threads settings, seeded from the clock, deepening as far as the budget allows.
+// A decision's input for play: this budget and the configured book, style,
+// threads and strength settings, seeded from the clock, deepening as far as
+// the budget allows; a limited level paces itself to its budget.
 SearchInput PlayInput(int64_t budget);
 // The "threads" setting: 1 when absent or not a number, at most MAX_SEARCH_THREADS.
 int ConfiguredThreads();
+// The "strength" setting, an Elo level (search/strength.h): 0, full strength,
+// when absent, not a number, 0 or the top level or above.
+int ConfiguredStrength();
 
 // The steps of a run that main calls in order.
 void MakeConsoleUnbuffered();
@@ -85,6 +89,13 @@ extern int StyleOption;  // index into PlayStyleName
 extern int LearnOption;
 extern int MultiPvOption;  // lines shown as thinking output, best first
 extern int CoresCommand;   // the threads the GUI's "cores" gave; 0: the configured number
+// Limited strength: UCI_LimitStrength (1/0) and UCI_Elo, set by those options or
+// the console's "strength"; -1 while the configuration's "strength" stands.
+extern int LimitStrengthOption;
+extern int EloOption;
+// The level the engine plays at (0: full strength) and the one UCI_Elo shows.
+int XboardStrength();
+int XboardElo();
 void CommandLoop();
 void DispatchLine(char *line);  // one command line, as the loop runs it
 char *NextCommandWord(char **cursor);

@@ -19,6 +19,7 @@
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -199,7 +200,15 @@ SearchInput PlayInput(int64_t budget) {
     input.playStyle = GetConfigValue("play style");
     input.lastIteration = LAST_ITERATION;
     input.threads = ConfiguredThreads();
+    input.strengthElo = ConfiguredStrength();
+    input.paceLimited = 1;
     return input;
+}
+
+int ConfiguredStrength() {
+    int64_t elo = 0;
+    ReadInteger(GetConfigValue("strength"), WHITE_SPACE, STRENGTH_FULL_ELO, &elo);
+    return StrengthLevelOf(elo);
 }
 
 int ConfiguredThreads() {

@@ -190,6 +190,7 @@ SearchInput XboardInput(int64_t budget) {
     if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
     input.multiPv = MultiPvOption;
     if (CoresCommand > 0) input.threads = CoresCommand;
+    input.strengthElo = XboardStrength();
     input.report = ReportThinking;
     input.control = OwnTimeControl;
     return input;
@@ -220,9 +221,10 @@ void Analyze() {
     searchPly = 0;
     GenerateLegalMoves();
     RootMoveCount = MoveStack.first[1] - MoveStack.first[0];
-    // No clock and no book: the search runs until a command stops it.
+    // No clock, no book and full strength: the search runs until a command stops it.
     SearchInput input = XboardInput(UNLIMITED_BUDGET);
     input.useBook = 0;
+    input.strengthElo = 0;
     input.control = AnalysisControl;
     SearchResult result;
     AnalysisRunning = 1;

@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
+#include "search/strength.h"
 #include "search/trans.h"
 
 constexpr int ROOT_SHUFFLE_KEYS = 20;
@@ -35,6 +36,10 @@ void ResetSearchState(const SearchInput &input) {
     SearchThreads = input.threads < 1                    ? 1
                     : input.threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
                                                          : input.threads;
+    // A limited level is a number of nodes: helpers would only reach the same
+    // depth sooner, and their share of the count would make it vary.
+    if (StrengthIsLimited(input.strengthElo)) SearchThreads = 1;
+    ResetStrengthCandidates();
     for (auto &nodes : HelperNodes) nodes.store(0, std::memory_order_relaxed);
     BuildEvalTables();
     ClearTrans();
@@ -254,8 +259,9 @@ int SearchRoot(int depth, NodeFlags root, Move *line) {
 
 // MultiPV: after the best line of an iteration, each further line is the best
 // line among the root moves the better lines did not take. The root search
-// reports it as line PvIndex and leaves the decision's best move alone.
-void SearchFurtherLines(int depth, NodeFlags root, int lines) {
+// keeps it as line PvIndex and leaves the decision's best move alone; the
+// first shown lines are reported (a limited level searches more than it shows).
+void SearchFurtherLines(int depth, NodeFlags root, int lines, int shown) {
     static Move line[ROOT_LINE_MOVES];
     LineSkipCount = 0;
     LineSkips[LineSkipCount++] = BestMove;
@@ -270,7 +276,20 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines) {
         found++;
     }
     PvIndex = 0;
-    ReportFurtherLines(found);
+    ReportFurtherLines(found < shown ? found : shown);
+}
+
+// A limited level plays one of the candidates of its last complete iteration,
+// reported as the decision's line; 1 when there was one to choose from.
+int ChooseLimitedMove(const StrengthPlan &plan) {
+    if (StrengthCandidateCount == 0) return 0;
+    int32_t scores[MAX_STRENGTH_CANDIDATES];
+    for (int i = 0; i < StrengthCandidateCount; ++i) scores[i] = StrengthCandidates[i].score;
+    const StrengthCandidate &chosen =
+        StrengthCandidates[PickStrengthCandidate(scores, StrengthCandidateCount, plan)];
+    PvIndex = 0;
+    RecordBestLine(chosen.score, chosen.line[0], chosen.depth, chosen.line, ExactScore);
+    return 1;
 }
 
 }  // namespace
@@ -315,15 +334,24 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
 
     // 6. Iterative deepening with a window that is widened only for mates.
     // The root lies on every remembered line: the tree's root list is its move list.
+    // A limited level scores its candidates as further lines and stops
+    // deepening once its nodes are spent.
     const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
+    const int limited = StrengthIsLimited(input.strengthElo);
+    const StrengthPlan plan = limited ? PlanForElo(input.strengthElo) : StrengthPlan{};
+    const int shown = input.multiPv < MAX_MULTI_PV ? input.multiPv : MAX_MULTI_PV;
+    const int lines = plan.candidates > shown ? plan.candidates : shown;
     int bound = ExactScore;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
         IterationDepth = d;
         int s = SearchIteration(d, root, &bound);
         DrainLineQueue();
-        if (input.multiPv > 1 && BestMove != 0 && !StopFlag)
-            SearchFurtherLines(d, root, input.multiPv < MAX_MULTI_PV ? input.multiPv : MAX_MULTI_PV);
+        if (lines > 1 && BestMove != 0 && !StopFlag) SearchFurtherLines(d, root, lines, shown);
+        if (limited && !StopFlag) {
+            KeepStrengthCandidates(lines);
+            if (TotalNodes() >= plan.nodes) break;
+        }
         if (d > STOP_TEST_DEPTH) {
             if (s > MATE_BOUND) break;
             if (s < -MATE_BOUND && d > LOSING_MATE_DEPTH) break;
@@ -335,7 +363,15 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     Helpers.StopAndJoin();
     result->nodes = TotalNodes();
 
-    // 7. The move, and what was learnt about the position for the learn file.
+    // 7. A limited level: a person's share of the clock, then its choice.
+    //    Its move's score is that move's, not the position's best, so nothing
+    //    is learnt from it.
+    if (limited) {
+        if (input.paceLimited && !StopFlag && StrengthCandidateCount > 0) PaceLimitedDecision();
+        result->weakened = ChooseLimitedMove(plan);
+    }
+
+    // 8. The move, and what was learnt about the position for the learn file.
     //    When the clock stopped the search before any root move had a score,
     //    the first legal move is played: under a GUI no move at all would lose
     //    the game. Nothing was searched to the end, so nothing is learnt.
@@ -345,11 +381,11 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->depth = BestDepth;
     result->bound = bound;
     result->source = FromSearch;
-    if (!input.deferLearning) BookRecordResult(BestScore, BestDepth);
+    if (!input.deferLearning && !result->weakened) BookRecordResult(BestScore, BestDepth);
     return 1;
 }
 
 void LearnDecision(const SearchResult &result) {
-    // A book move or a move before any score taught nothing.
-    if (result.source == FromSearch) BookRecordResult(result.score, result.depth);
+    // A book move, a move before any score and a limited level's choice taught nothing.
+    if (result.source == FromSearch && !result.weakened) BookRecordResult(result.score, result.depth);
 }

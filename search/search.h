@@ -26,6 +26,11 @@ constexpr int MAX_SEARCH_THREADS = 256;  // the Threads option's and the cores c
 constexpr int MAX_MULTI_PV = 64;     // lines a decision can report at once
 constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
 
+// Limited strength (UCI_Elo): the levels, on the scale of Stockfish's UCI_Elo
+// as measured in fast games; the top is the engine at full strength.
+constexpr int STRENGTH_MIN_ELO = 1000;
+constexpr int STRENGTH_FULL_ELO = 1900;
+
 constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
 // One report of the search: a new best root line. A root move that fails high
@@ -64,6 +69,8 @@ struct SearchInput {
     int multiPv;              // lines to find and report, best first (MultiPV); 0 or 1: the best alone
     const Move *searchMoves;  // the root moves to choose from; null or none legal: every move
     int searchMoveCount;
+    int strengthElo;  // play at about this level (STRENGTH_MIN_ELO up); 0 or STRENGTH_FULL_ELO: full strength
+    int paceLimited;  // 1: a limited decision done early waits for a share of its budget, as a player would
 };
 
 // Where the move of a decision came from.
@@ -76,12 +83,14 @@ enum ResultSource : int32_t {
 
 // What a decision hands back to its caller.
 struct SearchResult {
-    Move move;       // 0 only with NoLegalMove
-    int32_t score;   // from the root side's point of view; 0 unless FromSearch
-    int32_t depth;   // the iteration that scored the move; 0 unless FromSearch
-    int32_t bound;   // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
-    int32_t source;  // ResultSource
-    uint64_t nodes;  // visited by every search thread
+    Move move;         // 0 only with NoLegalMove
+    int32_t score;     // from the root side's point of view; 0 unless FromSearch
+    int32_t depth;     // the iteration that scored the move; 0 unless FromSearch
+    int32_t bound;     // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
+    int32_t source;    // ResultSource
+    uint64_t nodes;    // visited by every search thread
+    int32_t weakened;  // 1: the limited strength chose the move; its score is not the position's, nothing is
+                       // learnt
 };
 
 // search/trans.cpp: the "hash size" setting's text; prints its progress lines

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Plays tarnvik against Fairy-Max inside the real xboard GUI (its own match
-# mode, no window: a virtual X display) at one or more time controls, saves
-# the games and xboard's debug log, and summarises each match: the score, the
-# longest game, every incident (illegal moves, protocol errors, crashes, hangs
-# and time losses), and both engines' mean and longest time per move and the
-# least time each had left.
+# Plays tarnvik against Fairy-Max (or another opponent) inside the real xboard
+# GUI (its own match mode, no window: a virtual X display) at one or more time
+# controls, saves the games and xboard's debug log, and summarises each match:
+# the score, the longest game, every incident (illegal moves, protocol errors,
+# crashes, hangs and time losses), and both engines' mean and longest time per
+# move and the least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
 # usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-noadjudicate]
-#                              [-fen FILE] [-pgn FILE] [MATCH...] [ENGINE]
+#                              [-fen FILE] [-pgn FILE] [-opponent NAME]
+#                              [-first-options LIST] [-second-options LIST] [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -30,10 +31,19 @@
 #   -fen   every game starts from the first position (a FEN line) of FILE
 #   -pgn   every game starts with the moves of the first game of FILE, then the
 #          engines play on from its last position
+#   -opponent  fairymax (the default), stockfish (a UCI engine, through
+#          polyglot), or tarnvik: a second copy of the engine under test, in
+#          the same protocol, named "opponent" in the games (self-play)
+#   -first-options / -second-options LIST  option settings for tarnvik / the
+#          opponent, as xboard's -firstOptions / -secondOptions take them:
+#          NAME=VALUE,NAME=VALUE (a check is 1 or 0), e.g. a calibration run:
+#          -opponent stockfish -first-options "UCI_LimitStrength=1,UCI_Elo=1700"
+#          -second-options "UCI_LimitStrength=1,UCI_Elo=1700"
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
 out="" games="" matches=() uci=0 engine="" ponder=-xponder threads="" startOptions=()
+opponent=fairymax firstOptions="" secondOptions=""
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -45,7 +55,10 @@ while [ $# -gt 0 ]; do
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
     -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+    -opponent) opponent=$2; shift 2 ;;
+    -first-options) firstOptions=$2; shift 2 ;;
+    -second-options) secondOptions=$2; shift 2 ;;
+    -h|--help) sed -n '2,42p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -76,8 +89,10 @@ fi
 need=()
 command -v xvfb-run >/dev/null 2>&1 || need+=(xvfb xauth)
 [ -x /usr/games/xboard ] || command -v xboard >/dev/null 2>&1 || need+=(xboard)
-[ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
-[ "$uci" -eq 0 ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
+[ "$opponent" != fairymax ] || [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
+[ "$opponent" != stockfish ] || [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || need+=(stockfish)
+{ [ "$uci" -eq 0 ] && [ "$opponent" != stockfish ]; } || [ -x /usr/games/polyglot ] ||
+  command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -101,6 +116,17 @@ for data in tarnvik.cfg tarnvik.bk; do
   [ -f "$(dirname "$engine")/$data" ] && cp "$(dirname "$engine")/$data" "$out/engine/"
 done
 rm -f "$out/engine/tarnvik.lrn"
+# The opponent: its command line for xboard and its name in the summary.
+case "$opponent" in
+  fairymax) opponentFlags=(-scp fairymax) opponentName=Fairy-Max ;;
+  stockfish) opponentFlags=(-scp stockfish -sUCI) opponentName=Stockfish ;;
+  tarnvik) opponentFlags=(-scp "$out/engine/$program" -sd "$out/engine" -sn opponent
+                          ${uciFlags[@]/-fUCI/-sUCI}) opponentName=opponent ;;
+  *) echo "unknown opponent $opponent (fairymax, stockfish or tarnvik)" >&2; exit 1 ;;
+esac
+optionFlags=()
+[ -z "$firstOptions" ] || optionFlags+=(-firstOptions "$firstOptions")
+[ -z "$secondOptions" ] || optionFlags+=(-secondOptions "$secondOptions")
 coreFlags=()
 if [ -n "$threads" ]; then
   echo "threads=$threads" >>"$out/engine/tarnvik.cfg"
@@ -120,7 +146,7 @@ play() {
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI "$ponder" -autoCallFlag true \
       -matchGames "$games" "${coreFlags[@]}" \
       "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
-      -scp fairymax "${startOptions[@]}" \
+      "${opponentFlags[@]}" "${optionFlags[@]}" "${startOptions[@]}" \
       "$@" -saveGameFile "$out/$name.pgn" \
       -debug -nameOfDebugFile "$out/$name.debug" >"$log" 2>&1) &
   local pid=$!
@@ -149,7 +175,7 @@ play() {
 summarise() {
   local pgn="$out/$1.pgn"
   [ -f "$pgn" ] || { echo "no games saved ($out/$1.log)"; return; }
-  awk 'BEGIN { RS = "" }
+  awk -v opponent="$opponentName" 'BEGIN { RS = "" }
     /^\[/ { white = ($0 ~ /\[White "[^"]*[Tt]arnvik/); next }
     {
       text = $0; gsub(/\n/, " ", text)
@@ -174,7 +200,7 @@ summarise() {
     }
     END {
       printf "games %d: tarnvik +%d -%d =%d, score %.1f of %d; longest game %d moves\n", n, wins, losses, draws, score, n, longest
-      printf "time losses: tarnvik %d, Fairy-Max %d\n", ownFlags, otherFlags
+      printf "time losses: tarnvik %d, %s %d\n", ownFlags, opponent, otherFlags
       printf "incidents:%s\n", incidents == "" ? " none in the games" : "\n" incidents
     }' "$pgn"
   grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
@@ -206,14 +232,14 @@ ponderHits() {
 }
 
 # From xboard's debug log (lines "MS >first : ..." to tarnvik, "MS <first : ..."
-# from it, "second" for Fairy-Max): each engine's mean and longest time per
+# from it, "second" for the opponent): each engine's mean and longest time per
 # move, from the command that started its turn to its move, and the least
 # "time" xboard sent it before a move, with where in which game that came and
 # how many moves the engine still made after it.
 clockFigures() {
   [ -f "$1" ] || return 0
   clockFigure "$1" first tarnvik
-  clockFigure "$1" second Fairy-Max
+  clockFigure "$1" second "$opponentName"
 }
 
 clockFigure() {

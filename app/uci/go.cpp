@@ -275,6 +275,11 @@ void Go(char *rest, uint64_t goNumber) {
     input.report = SendInfo;
     input.control = SearchControlFor;
     input.threads = Settings.threads;
+    // The level plays every game move; analysis is at full strength. A level
+    // done early paces itself only to a clock or a fixed time, never to the
+    // budget of a depth, node or mate search, which has none.
+    input.strengthElo = Settings.limitStrength && !limits.infinite ? Settings.elo : 0;
+    input.paceLimited = limits.moveTime >= 0 || limits.clock[Pos.side] >= 0;
     // A ponder search is learnt only when the predicted move comes: a "stop"
     // instead means the position never arose in the game.
     input.deferLearning = Pondering;

@@ -108,6 +108,11 @@ void SetThreads(const char *value) {
     if (ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &threads)) Settings.threads = int(threads);
 }
 
+void SetElo(const char *value) {
+    int64_t elo = 0;
+    if (ReadSpin("UCI_Elo", value, STRENGTH_MIN_ELO, STRENGTH_FULL_ELO, &elo)) Settings.elo = int(elo);
+}
+
 void SetCheck(const char *name, const char *value, int *setting) {
     if (!ReadCheck(value, setting)) Refuse(name, value);
 }
@@ -138,6 +143,8 @@ void InitSettings() {
     Settings.moveOverheadMs = LAG_RESERVE * 10;
     Settings.multiPv = 1;
     Settings.threads = ConfiguredThreads();
+    Settings.limitStrength = ConfiguredStrength() != 0;
+    Settings.elo = Settings.limitStrength ? ConfiguredStrength() : STRENGTH_FULL_ELO;
     // A style the configuration does not name leaves the one in force, as a search would.
     Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
     for (int style = 0; style < PLAY_STYLES; style++)
@@ -162,6 +169,9 @@ void SendOptions() {
     UciSend("option name MultiPV type spin default %d min 1 max %d", Settings.multiPv, MAX_MULTI_PV);
     UciSend("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64,
             Settings.moveOverheadMs, MAX_MOVE_OVERHEAD_MS);
+    UciSend("option name UCI_LimitStrength type check default %s", Settings.limitStrength ? "true" : "false");
+    UciSend("option name UCI_Elo type spin default %d min %d max %d", Settings.elo, STRENGTH_MIN_ELO,
+            STRENGTH_FULL_ELO);
 }
 
 void SetOption(char *rest) {
@@ -193,6 +203,10 @@ void SetOption(char *rest) {
         SetMultiPv(value);
     else if (strcasecmp(name, "Move Overhead") == 0)
         SetMoveOverhead(value);
+    else if (strcasecmp(name, "UCI_LimitStrength") == 0)
+        SetCheck("UCI_LimitStrength", value, &Settings.limitStrength);
+    else if (strcasecmp(name, "UCI_Elo") == 0)
+        SetElo(value);
     else if (strcasecmp(name, "Clear Hash") == 0)
         ClearTrans();
     else {

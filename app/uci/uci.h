@@ -35,6 +35,8 @@ struct UciSettings {
     int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag
     int multiPv;             // lines shown, best first
     int threads;             // search threads
+    int limitStrength;       // UCI_LimitStrength: play at the UCI_Elo level
+    int elo;                 // UCI_Elo, STRENGTH_MIN_ELO to STRENGTH_FULL_ELO
 };
 extern UciSettings Settings;
 void InitSettings();
