@@ -231,16 +231,20 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
          "max\"\n"
          "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 1\"\n"
          "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
+         "feature option=\"UCI_LimitStrength -check 0\"\nfeature option=\"UCI_Elo -spin 1900 1000 1900\"\n"
          "feature done=1\nfeature done=1\n",
          ""},
         // The options set show in the next announcement.
-        {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\nprotover 2\n",
+        {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\n"
+         "option UCI_LimitStrength=1\noption UCI_Elo=1450\nprotover 2\n",
          "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// attack mid /// attack high /// *norm /// min "
          "max\"\n"
          "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 0\"\n"
-         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 3 1 64\"\nfeature done=1\n",
+         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 3 1 64\"\n"
+         "feature option=\"UCI_LimitStrength -check 1\"\nfeature option=\"UCI_Elo -spin 1450 1000 1900\"\n"
+         "feature done=1\n",
          ""},
         // Commands taken silently, and ping answered in its turn.
         {"result 1-0 {x}\ncomputer\nname x\nrating 1 2\nrandom\naccepted ping\nrejected x\n"
@@ -304,7 +308,7 @@ TEST_F(Engine, HelpIsFoundInsideAnyWord) {
     size_t count = 0;
     for (size_t at = run.out.find(first); at != std::string::npos; at = run.out.find(first, at + 1)) count++;
     EXPECT_EQ(count, 3u);
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3 * 24);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3 * 25);
     EXPECT_NE(run.out.find("#  <save> [file], <load> [file] - save(load) game in binary format \n"),
               std::string::npos);
     EXPECT_EQ(run.err, "");
@@ -461,6 +465,43 @@ TEST_F(Engine, AGameLongerThanTheRecordGoesOn) {
 }
 
 // The configuration decides, unless xboard's Learn option was set.
+// The level comes from the configuration until the options or the console's
+// "strength" set it; numbers beyond the levels are held to them, the top is
+// full strength, and a word that is no level changes nothing.
+TEST_F(Engine, StrengthFollowsTheConfigurationUntilSet) {
+    const std::string full = "# strength: full (1900 Elo)\n";
+    struct Case {
+        const char *setting;
+        const char *input;
+        std::string out, err;
+    } cases[] = {
+        {"", "strength\n", full, ""},
+        {"strength=1400\n", "strength\n", "# strength: 1400 Elo\n", ""},
+        {"strength=full\n", "strength\n", full, ""},
+        {"strength=300\n", "strength\n", "# strength: 1000 Elo\n", ""},
+        {"strength=2500\n", "strength\n", full, ""},
+        {"strength=1400\n", "option UCI_LimitStrength=0\nstrength\noption UCI_LimitStrength=1\nstrength\n",
+         full + "# strength: 1400 Elo\n", ""},
+        {"", "option UCI_Elo=1200\nstrength\noption UCI_LimitStrength=1\noption UCI_Elo=99\nstrength\n",
+         full + "# strength: 1000 Elo\n", ""},
+        {"", "strength 1700\nstrength\nstrength 1900\nstrength\nstrength 1234\nstrength full\nstrength\n",
+         "# strength: 1700 Elo\n" + full + full, ""},
+        {"strength=1400\n", "strength -5\nstrength x\nstrength\n", "# strength: 1400 Elo\n",
+         "# error: strength wants an Elo from 1000 to 1900 or \"full\"; unchanged \n"
+         "# error: strength wants an Elo from 1000 to 1900 or \"full\"; unchanged \n"},
+    };
+    for (const Case &c : cases) {
+        WriteText(Path("tarnvik.cfg"), std::string("hash size=40\n") + c.setting);
+        EngineRun run = RunCommands(c.input);
+        EXPECT_EQ(run.out, c.out) << c.setting << c.input;
+        EXPECT_EQ(run.err, c.err) << c.setting << c.input;
+    }
+    // A limited level still answers a mate in one with the mate.
+    WriteText(Path("tarnvik.cfg"), "hash size=40\nstrength=1000\n");
+    EngineRun mate = RunCommands("setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\nst 0.2\ngo\n");
+    EXPECT_NE(mate.out.find("\nmove d1d8\n"), std::string::npos) << mate.out;
+}
+
 TEST_F(Engine, LearnFileWriteFollowsTheConfiguration) {
     struct Case {
         const char *line;

@@ -94,6 +94,32 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     EXPECT_TRUE(LearnFileWritten()) << "what the search learnt is kept at the end of input";
 }
 
+// UCI_LimitStrength with UCI_Elo: announced, an Elo beyond the levels refused,
+// and a limited game still mates in one, within its clock.
+TEST_F(Uci, LimitedStrengthIsAnOptionPairAndStillMates) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("uci\n");
+    std::vector<std::string> lines = engine.ReadUntil("uciok", REPLY_MS);
+    EXPECT_TRUE(Contains(lines, "option name UCI_LimitStrength type check default false"));
+    EXPECT_TRUE(Contains(lines, "option name UCI_Elo type spin default 1900 min 1000 max 1900"));
+    engine.Send("setoption name UCI_Elo value 999\nsetoption name UCI_Elo value 1901\nisready\n");
+    lines = engine.ReadUntil("readyok", REPLY_MS);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "info string UCI_Elo: value \"999\" refused, it stays as it was");
+    EXPECT_EQ(lines[1], "info string UCI_Elo: value \"1901\" refused, it stays as it was");
+    engine.Send("setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1000\n");
+    for (int game = 0; game < 3; game++) {
+        engine.Send(std::string("position fen ") + SCHOLAR + "\ngo wtime 2000 btime 2000 winc 20 binc 20\n");
+        auto start = std::chrono::steady_clock::now();
+        lines = engine.ReadUntil("bestmove", REPLY_MS);
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        EXPECT_EQ(LegalBestMove(lines, SCHOLAR, {}), "h5f7");
+        EXPECT_LT(ms, 2000);
+    }
+}
+
 TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
     PipedEngine engine(Exe(), dir);
     engine.Send("position startpos moves d2d4 d7d5 c2c4\ngo wtime 1000 btime 1000 winc 10 binc 10\n");
