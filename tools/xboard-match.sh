@@ -175,7 +175,9 @@ play() {
 summarise() {
   local pgn="$out/$1.pgn"
   [ -f "$pgn" ] || { echo "no games saved ($out/$1.log)"; return; }
-  awk -v opponent="$opponentName" 'BEGIN { RS = "" }
+  awk -v opponent="$opponentName" '
+    function elo(p) { return p <= 0 ? "-inf" : p >= 1 ? "+inf" : sprintf("%+.0f", -400 * log(1 / p - 1) / log(10)) }
+    BEGIN { RS = "" }
     /^\[/ { white = ($0 ~ /\[White "[^"]*[Tt]arnvik/); next }
     {
       text = $0; gsub(/\n/, " ", text)
@@ -201,6 +203,13 @@ summarise() {
     END {
       printf "games %d: tarnvik +%d -%d =%d, score %.1f of %d; longest game %d moves\n", n, wins, losses, draws, score, n, longest
       printf "time losses: tarnvik %d, %s %d\n", ownFlags, opponent, otherFlags
+      # The Elo difference the score stands for, with the 95 %% interval of the
+      # mean score per game (normal approximation, draws counted as they fell).
+      if (n > 0) {
+        p = score / n
+        se = sqrt((wins * (1 - p) ^ 2 + draws * (0.5 - p) ^ 2 + (n - wins - draws) * p ^ 2) / n / n)
+        printf "Elo %s (95 %% interval %s to %s)\n", elo(p), elo(p - 1.96 * se), elo(p + 1.96 * se)
+      }
       printf "incidents:%s\n", incidents == "" ? " none in the games" : "\n" incidents
     }' "$pgn"
   grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
