@@ -280,16 +280,16 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines, int shown) {
 }
 
 // A limited level plays one of the candidates of its last complete iteration,
-// reported as the decision's line; 1 when there was one to choose from.
-int ChooseLimitedMove(const StrengthPlan &plan) {
-    if (StrengthCandidateCount == 0) return 0;
+// reported as the decision's line; without one (the clock stopped the first
+// iteration) the best move so far stays.
+void ChooseLimitedMove(const StrengthPlan &plan) {
+    if (StrengthCandidateCount == 0) return;
     int32_t scores[MAX_STRENGTH_CANDIDATES];
     for (int i = 0; i < StrengthCandidateCount; ++i) scores[i] = StrengthCandidates[i].score;
     const StrengthCandidate &chosen =
         StrengthCandidates[PickStrengthCandidate(scores, StrengthCandidateCount, plan)];
     PvIndex = 0;
     RecordBestLine(chosen.score, chosen.line[0], chosen.depth, chosen.line, ExactScore);
-    return 1;
 }
 
 }  // namespace
@@ -364,11 +364,13 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->nodes = TotalNodes();
 
     // 7. A limited level: a person's share of the clock, then its choice.
-    //    Its move's score is that move's, not the position's best, so nothing
-    //    is learnt from it.
+    //    Nothing is learnt from it: its move's score is often not the
+    //    position's best, and a shallow search would overwrite deeper
+    //    knowledge of the position.
     if (limited) {
         if (input.paceLimited && !StopFlag && StrengthCandidateCount > 0) PaceLimitedDecision();
-        result->weakened = ChooseLimitedMove(plan);
+        ChooseLimitedMove(plan);
+        result->weakened = 1;
     }
 
     // 8. The move, and what was learnt about the position for the learn file.

@@ -89,7 +89,7 @@ struct SearchResult {
     int32_t bound;     // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
     int32_t source;    // ResultSource
     uint64_t nodes;    // visited by every search thread
-    int32_t weakened;  // 1: a limited level chose the move (not learnt: its score is not the position's)
+    int32_t weakened;  // 1: a limited level decided (nothing learnt: its score is not the position's)
 };
 
 // search/trans.cpp: the "hash size" setting's text; prints its progress lines

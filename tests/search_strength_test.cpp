@@ -96,6 +96,12 @@ TEST_F(LimitedDecision, MatesInOneAreSeenAtEveryLevelAndNothingIsLearnt) {
                 LearnDecision(result);  // a deferred decision the caller learns later
                 EXPECT_EQ(BookCount(), 0) << "a limited ponder decision was learnt at " << elo;
             }
+    // Cut short by the clock, a limited search plays its best so far, unlearnt too.
+    const SearchResult stopped = Decide("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+                                        STRENGTH_FULL_ELO - 1, 1, 1);
+    EXPECT_NE(stopped.move, 0);
+    EXPECT_EQ(stopped.weakened, 1);
+    EXPECT_EQ(BookCount(), 0);
 }
 
 // The lowest level searches a few thousand nodes at most and varies its move
