@@ -22,9 +22,9 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel STRENGTH_LEVELS[] = {
     {STRENGTH_MIN_ELO, {300, 6, 600, 1500}},
-    {1400, {2500, 5, 400, 600}},
-    {1700, {15000, 4, 200, 250}},
-    {STRENGTH_FULL_ELO, {300000, 3, 0, 0}},
+    {1400, {6000, 4, 300, 400}},
+    {1700, {50000, 3, 100, 120}},
+    {STRENGTH_FULL_ELO, {300000, 2, 0, 0}},
 };
 constexpr int STRENGTH_LEVEL_COUNT = int(sizeof STRENGTH_LEVELS / sizeof STRENGTH_LEVELS[0]);
 static_assert(STRENGTH_LEVELS[0].elo == STRENGTH_MIN_ELO);
