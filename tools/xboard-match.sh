@@ -196,8 +196,11 @@ summarise() {
       printf "  game %2d  tarnvik %s  %-7s %3d moves  %s\n", n, colour, result, moves, end
       lost = (result == "1-0" && !white) || (result == "0-1" && white)
       if (end ~ /on time/) { if (lost) ownFlags++; else otherFlags++ }
+      # An opponent that loses on time before its first moves did not start
+      # (its adapter can hang at start-up): such a win is no measurement.
       if (end ~ /[Ii]llegal|[Ff]alse|crash|exit|[Dd]isconnect|unexpected|[Ss]tall|abort/ ||
-          (lost && end ~ /on time/) || (result != "1-0" && result != "0-1" && result != "1/2-1/2"))
+          (lost && end ~ /on time/) || (!lost && end ~ /on time/ && moves <= 2) ||
+          (result != "1-0" && result != "0-1" && result != "1/2-1/2"))
         incidents = incidents sprintf("  game %d: %s %s\n", n, result, end)
     }
     END {
