@@ -22,8 +22,8 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel STRENGTH_LEVELS[] = {
     {STRENGTH_MIN_ELO, {300, 6, 600, 1500}},
-    {1400, {6000, 4, 300, 400}},
-    {1700, {50000, 3, 100, 120}},
+    {1400, {7000, 4, 280, 350}},
+    {1700, {27000, 3, 150, 185}},
     {STRENGTH_FULL_ELO, {300000, 2, 0, 0}},
 };
 constexpr int STRENGTH_LEVEL_COUNT = int(sizeof STRENGTH_LEVELS / sizeof STRENGTH_LEVELS[0]);
