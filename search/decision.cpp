@@ -280,16 +280,17 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines, int shown) {
 }
 
 // A limited level plays one of the candidates of its last complete iteration,
-// reported as the decision's line; without one (the clock stopped the first
-// iteration) the best move so far stays.
-void ChooseLimitedMove(const StrengthPlan &plan) {
-    if (StrengthCandidateCount == 0) return;
+// reported as the decision's line (an exact score: complete iterations only);
+// 0 without one (the clock stopped the first iteration): the best move so far stays.
+int ChooseLimitedMove(const StrengthPlan &plan) {
+    if (StrengthCandidateCount == 0) return 0;
     int32_t scores[MAX_STRENGTH_CANDIDATES];
     for (int i = 0; i < StrengthCandidateCount; ++i) scores[i] = StrengthCandidates[i].score;
     const StrengthCandidate &chosen =
         StrengthCandidates[PickStrengthCandidate(scores, StrengthCandidateCount, plan)];
     PvIndex = 0;
     RecordBestLine(chosen.score, chosen.line[0], chosen.depth, chosen.line, ExactScore);
+    return 1;
 }
 
 }  // namespace
@@ -369,7 +370,7 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     //    knowledge of the position.
     if (limited) {
         if (input.paceLimited && !StopFlag && StrengthCandidateCount > 0) PaceLimitedDecision();
-        ChooseLimitedMove(plan);
+        if (ChooseLimitedMove(plan)) bound = ExactScore;
         result->weakened = 1;
     }
 
