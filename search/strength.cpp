@@ -21,7 +21,7 @@ struct StrengthLevel {
     StrengthPlan plan;
 };
 constexpr StrengthLevel STRENGTH_LEVELS[] = {
-    {STRENGTH_MIN_ELO, {300, 6, 600, 1500}},
+    {STRENGTH_MIN_ELO, {1000, 5, 480, 1000}},
     {1400, {7000, 4, 280, 350}},
     {1700, {27000, 3, 150, 185}},
     {STRENGTH_FULL_ELO, {300000, 2, 0, 0}},
