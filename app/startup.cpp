@@ -196,7 +196,7 @@ SearchInput PlayInput(int64_t budget) {
     SearchInput input = {};
     input.budget = budget;
     input.useBook = strcmp(GetConfigValue("book move"), "auto") == 0;
-    input.playStyle = GetConfigValue("play style");
+    input.playStyle = FindPlayStyle(GetConfigValue("play style"));
     input.lastIteration = LAST_ITERATION;
     input.threads = ConfiguredThreads();
     return input;
@@ -250,7 +250,7 @@ int LoadSettings(const char *builtInConfig) {
 int LoadEngine(FILE *messages, const char *builtInConfig) {
     FindDataDirs();
     if (!LoadSettings(builtInConfig)) return 0;
-    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook();
+    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook(messages);
 }
 
 namespace {
@@ -324,7 +324,7 @@ void RemoveTemporariesOfKilledSaves() {
 
 }  // namespace
 
-int LoadLearnedOrBook() {
+int LoadLearnedOrBook(FILE *messages) {
     RemoveTemporariesOfKilledSaves();
     const char *learnPath = MakeFilePath(LearnDir, LEARN_FILE_NAME);
     FileStatus learn = FILE_OK;
@@ -342,7 +342,7 @@ int LoadLearnedOrBook() {
     // book that gives no positions is reported before that happens.
     const char *bookPath = MakeFilePath(DataDir, BOOK_FILE_NAME);
     FileStatus book = FILE_OK;
-    if (BookLoad(bookPath, &book)) {
+    if (BookLoad(bookPath, &book, messages)) {
         BookUnread = book != FILE_OK || BookCount() == 0;
         if (book != FILE_OK)
             std::fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,

@@ -58,7 +58,9 @@ const char *EngineVersion();
 // takes those settings and goes on without a book when there is none; with
 // null, no configuration file ends the run.
 int LoadEngine(FILE *messages, const char *builtInConfig);
-int LoadLearnedOrBook();  // 0 when neither the learn file nor the book can be read
+// 0 when neither the learn file nor the book can be read; the book's
+// complaints about its lines go to messages.
+int LoadLearnedOrBook(FILE *messages);
 void PrintPrompts();
 void EndRun();        // writes the learn file back unless the configuration disables it
 void WriteLearned();  // writes the learn file back unless another engine was running at start-up

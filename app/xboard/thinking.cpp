@@ -189,7 +189,7 @@ int AnalysisControl() { return RunHarmlessLines(false) == Waiting::Stop ? Search
 SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
-    if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
+    if (StyleOption >= 0) input.playStyle = StyleOption;
     input.multiPv = MultiPvOption;
     if (CoresCommand > 0) input.threads = CoresCommand;
     input.report = ReportThinking;
