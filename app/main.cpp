@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/engine.h"
+#include "app/learnfile.h"
 
 int main(int argc, char **argv) {
     SetProgramDir(argc > 0 ? argv[0] : nullptr);
@@ -14,9 +15,6 @@ int main(int argc, char **argv) {
     PrintPrompts();
     CommandLoop();
     // The Learn option, when xboard set it, overrides the configuration.
-    if (LearnOption < 0)
-        EndRun();
-    else if (LearnOption)
-        WriteLearned();
+    EndRun(LearnOption);
     return 0;
 }

@@ -47,15 +47,15 @@ inline void InitEngineQuietly(const std::string &config) {
     ASSERT_EQ(ok, 1);
 }
 
-// Binds the name a running engine holds, as a running engine would.
+// Binds the name a running engine of this user holds, as a running engine would.
 inline void HoldInstanceMarker() {
     int marker = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const char name[] = "tarnvik.instance";
-    memcpy(address.sun_path + 1, name, sizeof name - 1);
+    std::string name = "tarnvik.instance." + std::to_string(getuid());
+    memcpy(address.sun_path + 1, name.data(), name.size());
     bind(marker, reinterpret_cast<sockaddr *>(&address),
-         socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
+         socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
 }
 
 // A fixture for dialogues with one engine program: a fresh folder holding a copy

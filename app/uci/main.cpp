@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "app/learnfile.h"
 #include "app/uci/uci.h"
 #include "generated/shipped_config.h"
 #include "search/bench.h"
@@ -66,6 +67,6 @@ int main(int argc, char **argv) {
     InitSettings();
     StartUciReader();
     UciLoop();
-    if (Settings.learn) WriteLearned();
+    EndRun(Settings.learn);
     return 0;
 }

@@ -58,8 +58,12 @@ int main(int argc, char **argv) {
         std::fputs(USAGE, stderr);
         return 1;
     }
-    for (const Command &command : COMMANDS)
-        if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+    for (const Command &command : COMMANDS) {
+        if (std::strcmp(argv[1], command.name) != 0) continue;
+        int status = command.run(argc - 2, argv + 2);
+        ReleaseOutput();
+        return status;
+    }
     Fail("unknown command '%s' (try --help)", argv[1]);
     return 1;
 }
