@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
+#include "app/startup.h"
 #include "book/book.h"
 #include "config/config.h"
 #include "util/files.h"
