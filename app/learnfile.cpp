@@ -210,6 +210,7 @@ int LoadLearnedOrBook(int builtInSettings) {
         return 1;
     }
     std::fputs("book file notfound  \n", stderr);
+    ReleaseFileLock(&LearnLock);  // the run ends here, writing nothing
     return 0;
 }
 

@@ -611,7 +611,8 @@ bool OpenLockFile(FileLock *lock, const char *path, FileStatus *status) {
     }
     std::snprintf(lock->name, sizeof lock->name, "%s%s", target, LOCK_SUFFIX);
     struct stat info;
-    if (fstatat(lock->directory, lock->name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) {
+    if (fstatat(lock->directory, lock->name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISREG(info.st_mode) || info.st_uid != geteuid())) {
         CloseLockFile(lock);
         SetStatus(status, FILE_LOCK_UNSAFE);
         return false;
