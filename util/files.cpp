@@ -604,12 +604,14 @@ void CloseLockFile(FileLock *lock) {
 bool OpenLockFile(FileLock *lock, const char *path, FileStatus *status) {
     char target[FILE_NAME_BYTES], resolved[FILE_PATH_BYTES];
     if (!OpenTargetDirectory(path, true, &lock->directory, target, resolved, status)) return false;
-    if (strlen(target) + sizeof LOCK_SUFFIX > sizeof lock->name) {
+    const size_t length = strlen(target);
+    if (length + sizeof LOCK_SUFFIX > sizeof lock->name) {
         CloseLockFile(lock);
         SetStatus(status, FILE_BAD_PATH);
         return false;
     }
-    std::snprintf(lock->name, sizeof lock->name, "%s%s", target, LOCK_SUFFIX);
+    memcpy(lock->name, target, length);
+    memcpy(lock->name + length, LOCK_SUFFIX, sizeof LOCK_SUFFIX);
     struct stat info;
     if (fstatat(lock->directory, lock->name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         (!S_ISREG(info.st_mode) || info.st_uid != geteuid())) {
