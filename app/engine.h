@@ -44,7 +44,8 @@ int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
 // A decision's input for play: this budget and the configured book, style and
 // threads settings, seeded from the clock, deepening as far as the budget allows.
 SearchInput PlayInput(int64_t budget);
-// The "threads" setting: 1 when absent or not a number, at most MAX_SEARCH_THREADS.
+// The "threads" setting: 1 when absent or not a number, at most the CPUs the
+// engine may run on (SearchThreadsFor).
 int ConfiguredThreads();
 
 // The steps of a run that main calls in order.
@@ -114,10 +115,14 @@ int64_t HashMiBOfPower(int power);
 // the smallest take more.
 int HashPowerForMiB(int64_t mib);
 int HashPowerInForce();
-// Replaces the tables; when there is no memory for the new ones, falls back to
-// smaller ones, those in force before first, so that the engine can go on.
-// Returns the power made, 0 when none could be.
-int ResizeHashTables(int power);
+// Replaces the tables, every page mapped before it returns (the work shared by
+// up to threads threads); when the machine cannot give the memory for the new
+// ones, keeps those in force. Returns the power in force afterwards.
+int ResizeHashTables(int power, int threads);
+// The search threads an interface's number gives: at least 1, at most the CPUs
+// the engine may run on. More threads than CPUs would not search more, but each
+// would wait for its turn on a CPU to see a stop, and the clock would pay.
+int SearchThreadsFor(int asked);
 
 // The resign rule, over the game record's scores: app/game.cpp.
 int CountLosingMoves(int lastPly);

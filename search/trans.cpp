@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <thread>
+
 #include "search/search.h"
+#include "util/machine.h"
 #include "util/text.h"
 
 TransEntry *TransTable[2] = {nullptr, nullptr};
@@ -18,13 +21,22 @@ uint32_t TransGeneration = 0;
 
 // Anything past a few digits is out of range anyway; the reader saturates here.
 constexpr int64_t HASH_SIZE_CEILING = INT64_C(1000000000000);
+// Bytes between two writes that map the tables' pages: the smallest page size.
+constexpr uint64_t TOUCH_STRIDE = 4096;
+// Fewer pages than this per thread are not worth starting a thread for.
+constexpr uint64_t TOUCH_PAGES_PER_THREAD = 4096;
+// What the tables must leave of the memory the machine has to give: the rest
+// of the program, and room for everything else running.
+constexpr uint64_t MEMORY_LEFT_TO_THE_SYSTEM = uint64_t(256) << 20;
+
+// Entries per table for a "hash size" setting.
+constexpr uint64_t HashEntries(int hashSize) { return uint64_t(1) << (hashSize / 2); }
 
 namespace {
 
-// The tables come straight from the kernel as zero pages that are mapped only
-// when first touched, as calloc gives them, and are asked to be backed by huge
-// pages: every probe lands on a random entry, and with small pages nearly every
-// one also misses the address translation cache.
+// The tables come straight from the kernel as zero pages, and are asked to be
+// backed by huge pages: every probe lands on a random entry, and with small
+// pages nearly every one also misses the address translation cache.
 TransEntry *AllocateTable(size_t entries) {
     const size_t bytes = entries * sizeof(TransEntry);
     void *table = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -38,6 +50,42 @@ TransEntry *AllocateTable(size_t entries) {
 void FreeTable(TransEntry *&table, size_t entries) {
     if (table) munmap(table, entries * sizeof(TransEntry));
     table = nullptr;
+}
+
+// Writes one byte of every page of the tables from first to end (byte offsets
+// over both tables, the first table's bytes before the second's).
+void TouchPages(uint64_t first, uint64_t end) {
+    const uint64_t tableBytes = TransBytes(uint64_t(TransEntries)) / 2;
+    for (uint64_t at = first; at < end; at += TOUCH_STRIDE) {
+        char *table = reinterpret_cast<char *>(TransTable[at >= tableBytes]);
+        // volatile: a store of the zero already there must still be made.
+        *static_cast<volatile char *>(table + at % tableBytes) = 0;
+    }
+}
+
+// A page is mapped only when first written, and with huge pages the kernel may
+// have to find and clear 2 MB for it: left to the search, those faults would
+// spend the first moves' time. Every page is written now instead, the work
+// shared by as many threads as the search uses, up to the CPUs.
+void TouchTables(int threads) {
+    const uint64_t bytes = TransBytes(uint64_t(TransEntries));
+    const uint64_t pages = (bytes + TOUCH_STRIDE - 1) / TOUCH_STRIDE;
+    int workers = threads < UsableCpus() ? threads : UsableCpus();
+    if (workers < 1 || pages < uint64_t(workers) * TOUCH_PAGES_PER_THREAD) workers = 1;
+    const uint64_t share = (pages + uint64_t(workers) - 1) / uint64_t(workers) * TOUCH_STRIDE;
+    std::thread helpers[MAX_SEARCH_THREADS];
+    int started = 0;
+    for (int i = 1; i < workers; ++i) {
+        const uint64_t first = uint64_t(i) * share, end = first + share < bytes ? first + share : bytes;
+        try {
+            helpers[started] = std::thread(TouchPages, first, end);
+            ++started;
+        } catch (...) {
+            TouchPages(first, end);  // no thread to be had: this one does that share too
+        }
+    }
+    TouchPages(0, share < bytes ? share : bytes);
+    for (int i = 0; i < started; ++i) helpers[i].join();
 }
 
 }  // namespace
@@ -63,31 +111,60 @@ int TransFullPermille() {
     return seen ? used * 1000 / seen : 0;
 }
 
-int HashInit(const char *text, std::FILE *messages) {
-    std::fprintf(messages, "# hash table init: \n");
+int ReadHashSize(const char *text, int *hashSize, std::FILE *messages) {
     if (text == nullptr) text = "";
     int64_t n = 0;  // no number reads as 0, which is out of range
     ReadInteger(text, WHITE_SPACE, HASH_SIZE_CEILING, &n);
     if (n < HASH_SIZE_MIN || n > HASH_SIZE_MAX) {
+        std::fprintf(messages, "# hash table init: \n");
         std::fprintf(stderr, "# error: \"hash size\"=%s   \n", text);
         return 0;
     }
-    int32_t entries = int32_t(1) << (n / 2);
-    // Start-up calls this once; a repeated call (the tests) replaces the tables.
-    for (TransEntry *&table : TransTable) FreeTable(table, size_t(TransEntries));
-    TransEntries = 0;
-    for (int side = 0; side < 2; ++side) {
-        TransTable[side] = AllocateTable(size_t(entries));
-        if (!TransTable[side]) {
-            std::fprintf(stderr, "# error: HashInit: out of memory \n");
-            FreeTable(TransTable[0], size_t(entries));
-            return 0;
-        }
+    *hashSize = int(n);
+    return 1;
+}
+
+int HashSizeFits(int hashSize) {
+    if (hashSize < HASH_SIZE_MIN || hashSize > HASH_SIZE_MAX) return 0;
+    const uint64_t available = AvailableMemoryBytes();
+    if (available == 0) return 1;  // nothing known: the kernel decides when the tables are made
+    // The tables in force give their memory back before the new ones are touched.
+    const uint64_t freed = TransBytes(uint64_t(TransEntries));
+    const uint64_t needed = TransBytes(HashEntries(hashSize)) + MEMORY_LEFT_TO_THE_SYSTEM;
+    return needed <= available + freed;
+}
+
+int HashInit(int hashSize, int threads, std::FILE *messages) {
+    std::fprintf(messages, "# hash table init: \n");
+    if (hashSize < HASH_SIZE_MIN || hashSize > HASH_SIZE_MAX) {
+        std::fprintf(stderr, "# error: \"hash size\"=%d   \n", hashSize);
+        return 0;
     }
-    TransEntries = entries;
+    const uint64_t entries = HashEntries(hashSize);
+    // Memory the machine cannot give is refused here: touched later, it would
+    // bring the out-of-memory killer instead of an error.
+    if (!HashSizeFits(hashSize)) {
+        std::fprintf(stderr,
+                     "# error: HashInit: out of memory: %" PRIu64 " MB asked, %" PRIu64
+                     " MB available; the tables stay as they were \n",
+                     TransBytes(entries) >> 20, AvailableMemoryBytes() >> 20);
+        return 0;
+    }
+    TransEntry *made[2] = {AllocateTable(entries), AllocateTable(entries)};
+    if (made[0] == nullptr || made[1] == nullptr) {
+        std::fprintf(stderr, "# error: HashInit: out of memory; the tables stay as they were \n");
+        for (TransEntry *&table : made) FreeTable(table, entries);
+        return 0;
+    }
+    for (int side = 0; side < 2; ++side) {
+        FreeTable(TransTable[side], size_t(TransEntries));
+        TransTable[side] = made[side];
+    }
+    TransEntries = int32_t(entries);
     TransGeneration = 0;  // fresh zero pages are empty slots of generation 0
+    TouchTables(threads);
     // The keys come from the generator's starting state; nothing may draw before this.
     FillPieceKeys();
-    std::fprintf(messages, "# get mem %" PRIu64 " byte(s) \n", TransBytes(uint64_t(entries)));
+    std::fprintf(messages, "# get mem %" PRIu64 " byte(s) \n", TransBytes(entries));
     return 1;
 }

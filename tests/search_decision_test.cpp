@@ -28,7 +28,7 @@ std::string Text(Move m) {
 
 class Decision : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitSearchQuietly("32"); }
+    static void SetUpTestSuite() { InitSearchQuietly(32); }
     void SetUp() override {
         searchPly = 0;
         Input = TestInput(300);
@@ -269,7 +269,8 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     EXPECT_EQ(Text(m), "g3g6");
 
     int kept = 0;
-    for (uint64_t limit = failHighNodes; limit < failHighNodes + 16 * CLOCK_CHECK_NODES; limit += 1024) {
+    // A limit at the report's own count could stop the fail-high's node before it returns.
+    for (uint64_t limit = failHighNodes + 1; limit < failHighNodes + 65536; limit += 1024) {
         ASSERT_EQ(ReadFen(mateInTwo), 1);
         LastLineGameKey = ~Pos.startKey;
         Input.nodeLimit = limit;
