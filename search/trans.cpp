@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,11 @@ uint32_t TransGeneration = 0;
 // Anything past a few digits is out of range anyway; the reader saturates here.
 constexpr int64_t HASH_SIZE_CEILING = INT64_C(1000000000000);
 // Bytes between two writes that map the tables' pages: the smallest page size.
-constexpr uint64_t TOUCH_STRIDE = 4096;
-// Fewer pages than this per thread are not worth starting a thread for.
-constexpr uint64_t TOUCH_PAGES_PER_THREAD = 4096;
+constexpr uint64_t PAGE_STRIDE = 4096;
+// The huge page size; the threads that map new tables take whole ones.
+constexpr uint64_t HUGE_PAGE = uint64_t(2) << 20;
+// Less than this per thread is not worth starting a thread for.
+constexpr uint64_t BYTES_PER_MAPPING_THREAD = uint64_t(16) << 20;
 // What the tables must leave of the memory the machine has to give: the rest
 // of the program, and room for everything else running.
 constexpr uint64_t MEMORY_LEFT_TO_THE_SYSTEM = uint64_t(256) << 20;
@@ -52,40 +55,51 @@ void FreeTable(TransEntry *&table, size_t entries) {
     table = nullptr;
 }
 
-// Writes one byte of every page of the tables from first to end (byte offsets
-// over both tables, the first table's bytes before the second's).
-void TouchPages(uint64_t first, uint64_t end) {
-    const uint64_t tableBytes = TransBytes(uint64_t(TransEntries)) / 2;
-    for (uint64_t at = first; at < end; at += TOUCH_STRIDE) {
-        char *table = reinterpret_cast<char *>(TransTable[at >= tableBytes]);
-        // volatile: a store of the zero already there must still be made.
-        *static_cast<volatile char *>(table + at % tableBytes) = 0;
-    }
+// Maps the pages of one table from byte first to byte end: the kernel
+// prefaults the whole range at once where it can, a write to every page does it
+// otherwise. 0 when the kernel says it has no memory for them.
+int MapPages(TransEntry *table, uint64_t first, uint64_t end) {
+    char *bytes = reinterpret_cast<char *>(table);
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(bytes + first, end - first, MADV_POPULATE_WRITE) == 0) return 1;
+    if (errno != EINVAL) return 0;  // EINVAL: a kernel without it
+#endif
+    // volatile: a store of the zero already there must still be made.
+    for (uint64_t at = first; at < end; at += PAGE_STRIDE) *static_cast<volatile char *>(bytes + at) = 0;
+    return 1;
 }
 
 // A page is mapped only when first written, and with huge pages the kernel may
 // have to find and clear 2 MB for it: left to the search, those faults would
-// spend the first moves' time. Every page is written now instead, the work
-// shared by as many threads as the search uses, up to the CPUs.
-void TouchTables(int threads) {
-    const uint64_t bytes = TransBytes(uint64_t(TransEntries));
-    const uint64_t pages = (bytes + TOUCH_STRIDE - 1) / TOUCH_STRIDE;
+// spend the first moves' time. The pages of new tables are mapped now instead,
+// the work shared by as many threads as the search uses, up to the CPUs, each
+// taking whole huge pages of both tables. 0 when the memory could not be had.
+int MapTables(TransEntry *const tables[2], uint64_t entries, int threads) {
+    const uint64_t bytes = entries * sizeof(TransEntry);
     int workers = threads < UsableCpus() ? threads : UsableCpus();
-    if (workers < 1 || pages < uint64_t(workers) * TOUCH_PAGES_PER_THREAD) workers = 1;
-    const uint64_t share = (pages + uint64_t(workers) - 1) / uint64_t(workers) * TOUCH_STRIDE;
+    if (workers < 1 || bytes < uint64_t(workers) * BYTES_PER_MAPPING_THREAD) workers = 1;
+    const uint64_t share = (bytes / uint64_t(workers) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    int mapped[MAX_SEARCH_THREADS];
+    auto work = [&](int worker) {
+        const uint64_t first = uint64_t(worker) * share;
+        const uint64_t end = first + share < bytes ? first + share : bytes;
+        mapped[worker] = first >= end || (MapPages(tables[0], first, end) && MapPages(tables[1], first, end));
+    };
     std::thread helpers[MAX_SEARCH_THREADS];
     int started = 0;
-    for (int i = 1; i < workers; ++i) {
-        const uint64_t first = uint64_t(i) * share, end = first + share < bytes ? first + share : bytes;
+    for (int worker = 1; worker < workers; ++worker) {
         try {
-            helpers[started] = std::thread(TouchPages, first, end);
+            helpers[started] = std::thread(work, worker);
             ++started;
         } catch (...) {
-            TouchPages(first, end);  // no thread to be had: this one does that share too
+            work(worker);  // no thread to be had: this one does that share too
         }
     }
-    TouchPages(0, share < bytes ? share : bytes);
+    work(0);
     for (int i = 0; i < started; ++i) helpers[i].join();
+    int all = 1;
+    for (int worker = 0; worker < workers; ++worker) all &= mapped[worker];
+    return all;
 }
 
 }  // namespace
@@ -156,13 +170,24 @@ int HashInit(int hashSize, int threads, std::FILE *messages) {
         for (TransEntry *&table : made) FreeTable(table, entries);
         return 0;
     }
+    // The memory of the tables in force goes back first (their entries with
+    // it), so that both sizes are never held at once.
+    const size_t oldBytes = size_t(TransEntries) * sizeof(TransEntry);
+    for (TransEntry *table : TransTable)
+        if (table) madvise(table, oldBytes, MADV_DONTNEED);
+    if (!MapTables(made, entries, threads)) {
+        std::fprintf(stderr, "# error: HashInit: out of memory; the tables stay as they were, emptied \n");
+        for (TransEntry *&table : made) FreeTable(table, entries);
+        // Emptied, they are still the tables in force: mapped again for the search.
+        if (TransTable[0] != nullptr) MapTables(TransTable, uint64_t(TransEntries), threads);
+        return 0;
+    }
     for (int side = 0; side < 2; ++side) {
         FreeTable(TransTable[side], size_t(TransEntries));
         TransTable[side] = made[side];
     }
     TransEntries = int32_t(entries);
     TransGeneration = 0;  // fresh zero pages are empty slots of generation 0
-    TouchTables(threads);
     // The keys come from the generator's starting state; nothing may draw before this.
     FillPieceKeys();
     std::fprintf(messages, "# get mem %" PRIu64 " byte(s) \n", TransBytes(entries));
