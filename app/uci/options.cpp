@@ -50,8 +50,10 @@ void SetHash(const char *value) {
         return;
     }
     // Every page is mapped before the next command is read, so the "readyok"
-    // that follows comes once the tables are ready for the search.
-    int made = ResizeHashTables(power, Settings.threads);
+    // that follows comes once the tables are ready for the search. Tables of
+    // the size in force stay as they are: interfaces send the size before
+    // every game, and making them again would cost that time each time.
+    int made = power == HashPowerInForce() ? power : ResizeHashTables(power, Settings.threads);
     Settings.hashMiB = HashMiBOfPower(made);
     if (made != power)
         UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use",
