@@ -3,7 +3,7 @@
 // interface may have.
 #include <cstdio>
 
-#include "app/engine.h"
+#include "app/hashsize.h"
 #include "search/search.h"
 #include "search/trans.h"
 #include "util/machine.h"

@@ -14,7 +14,8 @@
 #include <initializer_list>
 
 #include "config/config.h"
-#include "app/engine.h"
+#include "app/startup.h"
+#include "app/hashsize.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
