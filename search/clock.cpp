@@ -48,8 +48,14 @@ int TestClock() {
     // A start set ahead of the clock restarts the decision's time.
     if (now < ClockStart) ClockStart = now;
     ClockNow = now;
+    // A positive budget is spent on a scored move: the first root move's
+    // score, well under a millisecond into the search, is waited for, as a
+    // thread that was kept from its CPU could otherwise answer unsearched.
+    // Without any budget the first reading stops the search.
+    const int64_t budget = DecisionInput.budget;
+    const int budgetSpent = now - ClockStart >= StopThreshold(budget) && (BestMove != 0 || budget <= 0);
     // A stop request or node limit of the caller is one more reason to stop.
-    if (CallerStopsSearch(now) || now - ClockStart >= StopThreshold(DecisionInput.budget)) {
+    if (CallerStopsSearch(now) || budgetSpent) {
         StopFlag = 1;
         return 1;
     }

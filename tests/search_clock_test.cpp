@@ -27,6 +27,10 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentOfTheBudget) {
     DecisionInput.budget = 750;
     StopFlag = 0;
     ClockStart = ReadClock() - 713;
+    // A positive budget waits for the first scored root move.
+    BestMove = 0;
+    EXPECT_EQ(TestClock(), 0);
+    BestMove = Parse("e2e4");
     EXPECT_EQ(TestClock(), 1);
     StopFlag = 0;
     ClockStart = ReadClock() - 650;
@@ -36,7 +40,9 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentOfTheBudget) {
     EXPECT_EQ(TestClock(), 0);
     EXPECT_EQ(ClockStart, ClockNow);
 
-    // With no budget the first reading stops the search, CLOCK_CHECK_NODES in.
+    // With no budget the first reading stops the search, CLOCK_CHECK_NODES in,
+    // scored move or not.
+    BestMove = 0;
     DecisionInput.budget = 0;
     NodeCount = 0;
     NextClockTest = CLOCK_CHECK_NODES;
