@@ -16,10 +16,12 @@
 #include "config/config.h"
 #include "app/learnfile.h"
 #include "app/startup.h"
+#include "app/hashsize.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "search/trans.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -196,7 +198,17 @@ int CheckSecondInstance() {
 
 int InitEngine(FILE *messages) {
     InitAttackTables();
-    if (!HashInit(GetConfigValue("hash size"), messages)) return 0;
+    int hashSize = 0;
+    if (!ReadHashSize(GetConfigValue("hash size"), &hashSize, messages)) return 0;
+    // Tables larger than the machine can give would not let the engine start:
+    // the largest that fit are made instead, and the setting's fate is told.
+    int fitting = hashSize;
+    while (fitting >= HASH_SIZE_MIN && !HashSizeFits(fitting)) fitting -= 2;
+    if (fitting < HASH_SIZE_MIN) fitting = hashSize;  // HashInit reports why not
+    if (fitting != hashSize)
+        std::fprintf(stderr, "# error: \"hash size\"=%d needs more memory than the machine has; %d in use \n",
+                     hashSize, fitting);
+    if (!HashInit(fitting, ConfiguredThreads(), messages)) return 0;
     BuildEvalTables();
     return 1;
 }
@@ -214,7 +226,7 @@ SearchInput PlayInput(int64_t budget) {
 int ConfiguredThreads() {
     int64_t threads = 1;
     ReadInteger(GetConfigValue("threads"), WHITE_SPACE, MAX_SEARCH_THREADS, &threads);
-    return threads < 1 ? 1 : int(threads);
+    return SearchThreadsFor(int(threads));
 }
 
 void MakeConsoleUnbuffered() {

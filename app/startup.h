@@ -42,7 +42,8 @@ int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
 // A decision's input for play: this budget and the configured book, style and
 // threads settings, seeded from the clock, deepening as far as the budget allows.
 SearchInput PlayInput(int64_t budget);
-// The "threads" setting: 1 when absent or not a number, at most MAX_SEARCH_THREADS.
+// The "threads" setting: 1 when absent or not a number, at most the CPUs the
+// engine may run on (SearchThreadsFor).
 int ConfiguredThreads();
 
 // The steps of a run that main calls in order.

@@ -290,6 +290,9 @@ int DoStatus(LineWords *) {
 // Commands the engine takes and has no use for.
 int DoNothing(LineWords *) { return 1; }
 
+// The search threads of the next search, which also share the work of making new tables.
+int XboardThreads() { return CoresCommand > 0 ? CoresCommand : ConfiguredThreads(); }
+
 // "memory N": the hash tables take at most N megabytes.
 int DoMemory(LineWords *words) {
     int64_t mib = 0;
@@ -301,11 +304,12 @@ int DoMemory(LineWords *words) {
                      static_cast<long long>(HashMiBOfPower(SMALLEST_HASH_POWER)));
         return 1;
     }
-    if (power != HashPowerInForce() && ResizeHashTables(power) == 0) {
-        // Without tables no search can run: nothing sensible is left to do.
-        std::fputs("# error: no memory for the hash tables \n", stderr);
-        std::exit(1);
-    }
+    if (power == HashPowerInForce()) return 1;
+    const int made = ResizeHashTables(power, XboardThreads());
+    if (made != power)
+        std::fprintf(stderr, "# error: memory %s: no memory for %lld MB; the hash tables keep %lld MB \n",
+                     text, static_cast<long long>(HashMiBOfPower(power)),
+                     static_cast<long long>(HashMiBOfPower(made)));
     return 1;
 }
 
@@ -335,12 +339,15 @@ int DoOption(LineWords *words) {
     return 1;
 }
 
-// "cores N": the GUI's number of search threads, kept within 1 and the ceiling;
-// without a number the configured number applies again.
+// "cores N": the GUI's number of search threads, kept within 1 and the CPUs
+// the engine may run on; without a number the configured number applies again.
 int DoCores(LineWords *words) {
     int64_t cores = 0;
     if (const char *word = NextWord(words)) ReadInteger(word, WHITE_SPACE, MAX_SEARCH_THREADS, &cores);
-    CoresCommand = cores < 1 ? 0 : int(cores);
+    CoresCommand = cores < 1 ? 0 : SearchThreadsFor(int(cores));
+    if (cores > CoresCommand && CoresCommand > 0)
+        std::fprintf(stderr, "# cores %lld: %d search threads, one per CPU this engine may run on \n",
+                     static_cast<long long>(cores), CoresCommand);
     return 1;
 }
 
