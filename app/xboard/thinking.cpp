@@ -16,6 +16,7 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "eval/eval.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/control.h"
 #include "search/search.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-// Centiseconds that stand for "no time limit": far beyond any search, far below overflow.
-constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
 constexpr int RESIGN_COUNT = 4;
 
 Move ReportedLine[REPORT_LINE_MOVES + 1];  // the newest reported line, zero-terminated
