@@ -1,6 +1,7 @@
 // Move generation into the move stack: pseudo-legal moves, captures and
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
@@ -217,18 +218,28 @@ uint64_t PinLine(int king, int pinned) {
     return 0;
 }
 
-// Castling, shared by the generator and CastleIsLegal. The king starts on its
-// home square and goes two squares towards the rook, which lands on the square
-// the king crossed.
-constexpr int CastleHome(int side) { return side == White ? SQ_E1 : SQ_E8; }
+// Castling, shared by the generator and CastleIsLegal. In a standard game the
+// king starts on the e-file and goes two squares towards the rook, which lands
+// on the square the king crossed; the tests below are written out for that
+// layout. A Chess960 game takes the general tests further down.
+bool Chess960PathIsClear(int king, int side, bool kingside);
+bool Chess960SquaresAreSafe(int king, int side, bool kingside);
 
 inline bool CastleRightHeld(int side, bool kingside) {
     return (Pos.castleRights & ((kingside ? WhiteKingside : WhiteQueenside) << (2 * side))) != 0;
 }
 
-// The rook of that side stands in its corner and every square between it and
-// the king is empty.
+// The king stands where castling starts from: e1 or e8 in a standard game; in
+// a Chess960 game, where a held right leaves it, on its back row.
+inline bool KingOnCastleSquare(int king, int side) {
+    if (Pos.castleLayout == 0) return king == (side == White ? SQ_E1 : SQ_E8);
+    return Row(king) == BackRow(side);
+}
+
+// The rook of that side stands on its square and every square either piece
+// crosses or lands on is empty, but for the two pieces themselves.
 inline bool CastlePathIsClear(int king, int side, bool kingside) {
+    if (Pos.castleLayout != 0) return Chess960PathIsClear(king, side, kingside);
     if (kingside)
         return Pos.board[king + 1] == Empty && Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook &&
                Pos.colour[king + 3] == side;
@@ -239,15 +250,53 @@ inline bool CastlePathIsClear(int king, int side, bool kingside) {
 // The king is not in check and neither crosses nor lands on an attacked
 // square. On the queen's side the rook also crosses the b-file square, which
 // may be attacked.
-inline bool CastleSquaresAreSafe(int king, int opp, bool kingside) {
-    const int way = kingside ? 1 : -1;
+inline bool CastleSquaresAreSafe(int king, int side, bool kingside) {
+    if (Pos.castleLayout != 0) return Chess960SquaresAreSafe(king, side, kingside);
+    const int way = kingside ? 1 : -1, opp = side ^ 1;
     return !SquareAttacked(king, opp) && !SquareAttacked(king + way, opp) &&
            !SquareAttacked(king + 2 * way, opp);
 }
 
-inline Move CastleMove(int king, bool kingside) {
-    return kingside ? MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE
-                    : MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE;
+// The move word names the king's target square, as in a standard game; in a
+// Chess960 game that may be the king's own square.
+inline Move CastleMove(int king, int side, bool kingside) {
+    return MakeMoveWord(King, king, CastleKingTarget(side, kingside)) |
+           (kingside ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE);
+}
+
+bool Chess960PathIsClear(int king, int side, bool kingside) {
+    const int rook = CastleRookSquare(Pos.castleLayout, side, kingside);
+    if (Pos.board[rook] != Rook || Pos.colour[rook] != side || (rook > king) != kingside) return false;
+    // The squares the two pieces cover, from where they start to where they
+    // land, make one stretch of the back row.
+    const int kingTo = CastleKingTarget(side, kingside), rookTo = CastleRookTarget(side, kingside);
+    const int low = std::min(std::min(king, rook), std::min(kingTo, rookTo));
+    const int high = std::max(std::max(king, rook), std::max(kingTo, rookTo));
+    for (int sq = low; sq <= high; sq++)
+        if (sq != king && sq != rook && Pos.board[sq] != Empty) return false;
+    return true;
+}
+
+// Every square from the king's to its target, both included, unattacked with
+// the castling rook lifted: a rook that shields a square of the king's path
+// from along the row no longer does once it has moved.
+bool Chess960SquaresAreSafe(int king, int side, bool kingside) {
+    const int rook = CastleRookSquare(Pos.castleLayout, side, kingside);
+    const int kingTo = CastleKingTarget(side, kingside), opp = side ^ 1;
+    Pos.board[rook] = Empty;
+    Pos.colour[rook] = NoColour;
+    bool safe = true;
+    const int way = kingTo >= king ? 1 : -1;
+    for (int sq = king;; sq += way) {
+        if (SquareAttacked(sq, opp)) {
+            safe = false;
+            break;
+        }
+        if (sq == kingTo) break;
+    }
+    Pos.board[rook] = Rook;
+    Pos.colour[rook] = side;
+    return safe;
 }
 
 // Where a generator writes the list of one ply. With Guarded set, moves that
@@ -422,11 +471,11 @@ template <class Writer>
 // left to CastleIsLegal, unless in legal mode.
 template <class Writer>
 [[gnu::always_inline]] inline void AddCastlings(Writer &out, const MoverView &v) {
-    if (v.king != CastleHome(v.side)) return;
+    if (!KingOnCastleSquare(v.king, v.side)) return;
     for (const bool kingside : {true, false}) {
         if (!CastleRightHeld(v.side, kingside) || !CastlePathIsClear(v.king, v.side, kingside)) continue;
-        const Move m = CastleMove(v.king, kingside);
-        if (Writer::Legal) out.allowed = CastleSquaresAreSafe(v.king, v.opp, kingside) ? ~uint64_t(0) : 0;
+        const Move m = CastleMove(v.king, v.side, kingside);
+        if (Writer::Legal) out.allowed = CastleSquaresAreSafe(v.king, v.side, kingside) ? ~uint64_t(0) : 0;
         out.Add(m, MoveTo(m));
     }
 }
@@ -522,10 +571,10 @@ int GenerateCaptures() { return GenerateForCurrentPly<true>(); }
 
 int CastleIsLegal(Move m) {
     const int side = Pos.side, king = Pos.kingSquare[side];
-    if (!(m & CASTLE_FLAGS) || king != CastleHome(side)) return 0;
+    if (!(m & CASTLE_FLAGS) || !KingOnCastleSquare(king, side)) return 0;
     const bool kingside = (m & CASTLE_KINGSIDE) != 0;
     return CastleRightHeld(side, kingside) && CastlePathIsClear(king, side, kingside) &&
-           CastleSquaresAreSafe(king, side ^ 1, kingside);
+           CastleSquaresAreSafe(king, side, kingside);
 }
 
 // Most moves are decided from the king's lines alone: a king move by testing

@@ -70,13 +70,13 @@ void UciLoop() {
         } else if (strcmp(command, "isready") == 0) {
             UciSend("readyok");
         } else if (strcmp(command, "ucinewgame") == 0) {
-            SetStartPosition();
+            SetStartPosition(Settings.chess960);
         } else if (strcmp(command, "position") == 0) {
             SetPosition(cursor);
         } else if (strcmp(command, "setoption") == 0) {
             SetOption(cursor);
         } else if (strcmp(command, "go") == 0) {
-            Go(cursor, goNumber);
+            if (!GoPerft(cursor)) Go(cursor, goNumber);
             SearchEnds(goNumber);
         }
     }
