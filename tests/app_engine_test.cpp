@@ -272,6 +272,11 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
          "e2e4 \ne2e4 e7e5 \n",
          "# error open file missing.dat \n# missing.dat: not found\n# error write file no-such-dir/x.dat \n"
          "# no-such-dir/x.dat: not found\n"},
+        // Chess960 under xboard: castling arrives as O-O or as the king taking its
+        // rook, and is shown that way; "new" returns to standard chess.
+        {"force\nvariant fischerandom\nsetboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1\n"
+         "O-O\ne8b8\ngetmoves\nvariant chess\nnew\nforce\ne1g1\ngetmoves\n",
+         "e1g1 e8b8 \nError (unsupported variant): chess\n\n", "# unknow: e1g1\n"},
         {"score\n", "", ""},
         // "level" and "otim" print nothing; a malformed "level" says so.
         {"level 0 1 0\nlevel 40 0:30 0\nlevel 0 2 1.5\notim 6000\nlevel 40 5\nlevel x 5 0\n", "",
