@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "app/hashsize.h"
+#include "app/learnfile.h"
 #include "app/startup.h"
 #include "app/uci/uci.h"
 #include "config/config.h"
@@ -134,7 +135,7 @@ int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
 void InitSettings() {
     Settings.hashMiB = HashMiBOfPower(HashPowerInForce());
     Settings.ownBook = strcmp(GetConfigValue("book move"), "auto") == 0;
-    Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    Settings.learn = ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
     Settings.ponder = 0;
     Settings.moveOverheadMs = LAG_RESERVE * 10;
     Settings.multiPv = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/hashsize.h"
+#include "app/learnfile.h"
 #include "app/xboard/xboard.h"
 #include "app/xboard/game.h"
 #include "app/input.h"
@@ -137,7 +138,12 @@ int DoHelp(LineWords *) {
     return 1;
 }
 
+// Set by "xboard": an interface is on the other end, which waits for the
+// protocol's own answer to a move it sent and the engine refused.
+int XboardMode = 0;
+
 int DoXboard(LineWords *) {
+    XboardMode = 1;
     std::printf("feature setboard=1\n");
     std::printf("feature smp=1\n");
     std::printf("feature done=1\n");
@@ -191,6 +197,16 @@ int DoForce(LineWords *) {
 }
 
 int DoUndo(LineWords *) {
+    UndoGameMove();
+    PositionChanged();
+    return 1;
+}
+
+// xboard's "remove": the user takes back a move of theirs in a game, with the
+// engine's reply after it, so two plies go, or none when the record holds fewer.
+int DoRemove(LineWords *) {
+    if (Pos.gamePly < 2) return 1;
+    UndoGameMove();
     UndoGameMove();
     PositionChanged();
     return 1;
@@ -440,7 +456,30 @@ int PlayUserMove(const char *text) {
 
 int DoUserMove(LineWords *words) { return PlayUserMove(words->command); }
 
-int DoUsermoveWord(LineWords *words) { return PlayUserMove(NextWord(words)); }
+// Written as a move in coordinates ("e2e4", "e7e8q") or as castling: a word
+// the user meant as a move, whether or not the position allows it.
+bool LooksLikeMove(const char *word) {
+    if (strcmp(word, "o-o") == 0 || strcmp(word, "o-o-o") == 0) return true;
+    size_t length = strlen(word);
+    return (length == 4 || length == 5) && SquareFromName(word) >= 0 && SquareFromName(word + 2) >= 0;
+}
+
+// A move the engine refuses: xboard waits for "Illegal move", the console
+// keeps its own line.
+void RefuseMove(const char *word) {
+    if (XboardMode)
+        std::printf("Illegal move: %s\n", word);
+    else
+        std::fprintf(stderr, "# unknow: %s\n", word);
+}
+
+int DoUsermoveWord(LineWords *words) {
+    const char *move = NextWord(words);
+    if (PlayUserMove(move)) return 1;
+    if (!XboardMode || move == nullptr) return 0;
+    RefuseMove(move);
+    return 1;
+}
 
 // In dispatch order: the first entry that matches and handles the line wins.
 const Command Commands[] = {
@@ -453,6 +492,7 @@ const Command Commands[] = {
     {"otim", Match::Equal, DoOtim},
     {"force", Match::Equal, DoForce},
     {"undo", Match::Equal, DoUndo},
+    {"remove", Match::Equal, DoRemove},
     {"redo", Match::Equal, DoRedo},
     {"new", Match::Equal, DoNew},
     {"protover", Match::Equal, DoProtover},
@@ -518,7 +558,10 @@ void DispatchLine(char *line) {
     for (const Command &command : Commands) {
         if (Matches(command, word) && command.run(&words)) return;
     }
-    std::fprintf(stderr, "# unknow: %s\n", word);
+    if (LooksLikeMove(word))
+        RefuseMove(word);
+    else
+        std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
 char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
@@ -537,7 +580,7 @@ int RunsWhileThinking(const char *line, int pondering) {
 
 int LearnSetting() {
     if (LearnOption >= 0) return LearnOption;
-    return strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    return ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
 }
 
 void CommandLoop() {
