@@ -302,9 +302,10 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->source = BeforeAnyScore;
 
     // 3. A fresh root order, then perhaps a book move, which ends the decision
-    //    before any search.
+    //    before any search. The book holds standard games: a Chess960 game
+    //    never asks it.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
-    if (input.useBook && RootAllowedCount == 0 && RandomDraw() % BOOK_CHANCE != 0) {
+    if (input.useBook && Pos.castleLayout == 0 && RootAllowedCount == 0 && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
         if (chosen != 0) {
             result->move = chosen;

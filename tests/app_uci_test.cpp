@@ -302,6 +302,31 @@ TEST_F(Uci, MalformedPositionsAreRefused) {
     EXPECT_NE(LegalBestMove(lines, "4k3/8/8/8/8/8/8/4K2r w - - 0 1", {}), "");
 }
 
+// "go perft" lists each root move with its leaves, every promotion counted,
+// then the total; with UCI_Chess960 castling is the king taking its rook.
+TEST_F(Uci, PerftListsRootMovesInBothCastlingNotations) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("uci\n");
+    EXPECT_TRUE(
+        Contains(engine.ReadUntil("uciok", REPLY_MS), "option name UCI_Chess960 type check default false"));
+    engine.Send("position fen 4k3/1P6/8/8/8/8/8/4K2R w K - 0 1\ngo perft 2\n");
+    std::vector<std::string> lines = engine.ReadUntil("Nodes searched", REPLY_MS);
+    EXPECT_TRUE(Contains(lines, "e1g1: ")) << "standard castling";
+    EXPECT_TRUE(Contains(lines, "b7b8r: ")) << "rook promotions are counted";
+    EXPECT_EQ(lines.back(), "Nodes searched: 81");
+    engine.Send(
+        "setoption name UCI_Chess960 value true\n"
+        "position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1 moves e1g1 e8b8\n"
+        "go perft 1\n");
+    lines = engine.ReadUntil("Nodes searched", REPLY_MS);
+    EXPECT_FALSE(Contains(lines, "info string")) << "both castlings were taken";
+    EXPECT_TRUE(Contains(lines, "g1h1: 1"));
+    EXPECT_EQ(lines.back(), "Nodes searched: 24");
+    engine.Send("go perft 0\ngo perft 1\n");
+    EXPECT_TRUE(
+        Contains(engine.ReadUntil("Nodes searched", REPLY_MS), "info string go perft: expected a depth"));
+}
+
 TEST_F(Uci, MateScoresAndTheLastMove) {
     PipedEngine engine(Exe(), dir);
     // White mates in one; then Black is mated and has no move.

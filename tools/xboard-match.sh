@@ -8,7 +8,8 @@
 # Not part of the tests; it installs Debian packages when they are missing.
 #
 # usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-hash MB] [-noadjudicate]
-#                              [-fen FILE] [-pgn FILE] [MATCH...] [ENGINE]
+#                              [-fen FILE] [-pgn FILE] [-variant NAME] [-stockfish ELO]
+#                              [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -32,10 +33,15 @@
 #   -fen   every game starts from the first position (a FEN line) of FILE
 #   -pgn   every game starts with the moves of the first game of FILE, then the
 #          engines play on from its last position
+#   -variant NAME  xboard's variant, e.g. fischerandom (Chess960: every game
+#          from a new start position xboard draws)
+#   -stockfish ELO  the opponent is Stockfish at that strength (UCI_LimitStrength,
+#          through polyglot) instead of Fairy-Max
 #   ENGINE the engine executable (default: build/tarnvik, with -uci build/tarnvik-uci)
 set -euo pipefail
 
 out="" games="" matches=() uci=0 engine="" ponder=-xponder threads="" startOptions=()
+opponent=Fairy-Max opponentFlags=(-scp fairymax)
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -48,7 +54,11 @@ while [ $# -gt 0 ]; do
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
     -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
+    -variant) startOptions+=(-variant "$2"); shift 2 ;;
+    -stockfish)
+      opponent=Stockfish
+      opponentFlags=(-scp stockfish -sUCI -secondOptions "UCI_LimitStrength=1,UCI_Elo=$2"); shift 2 ;;
+    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -80,7 +90,8 @@ need=()
 command -v xvfb-run >/dev/null 2>&1 || need+=(xvfb xauth)
 [ -x /usr/games/xboard ] || command -v xboard >/dev/null 2>&1 || need+=(xboard)
 [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
-[ "$uci" -eq 0 ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
+[ "$opponent" != Stockfish ] || [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || need+=(stockfish)
+[ "$uci" -eq 0 ] && [ "$opponent" != Stockfish ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -123,7 +134,7 @@ play() {
   (cd "$out" && exec setsid xvfb-run -a xboard -noGUI "$ponder" -autoCallFlag true \
       -matchGames "$games" "${coreFlags[@]}" \
       "${uciFlags[@]}" -fcp "$out/engine/$program" -fd "$out/engine" \
-      -scp fairymax "${startOptions[@]}" \
+      "${opponentFlags[@]}" "${startOptions[@]}" \
       "$@" -saveGameFile "$out/$name.pgn" \
       -debug -nameOfDebugFile "$out/$name.debug" >"$log" 2>&1) &
   local pid=$!
@@ -152,7 +163,7 @@ play() {
 summarise() {
   local pgn="$out/$1.pgn"
   [ -f "$pgn" ] || { echo "no games saved ($out/$1.log)"; return; }
-  awk 'BEGIN { RS = "" }
+  awk -v opponent="$opponent" 'BEGIN { RS = "" }
     /^\[/ { white = ($0 ~ /\[White "[^"]*[Tt]arnvik/); next }
     {
       text = $0; gsub(/\n/, " ", text)
@@ -177,7 +188,7 @@ summarise() {
     }
     END {
       printf "games %d: tarnvik +%d -%d =%d, score %.1f of %d; longest game %d moves\n", n, wins, losses, draws, score, n, longest
-      printf "time losses: tarnvik %d, Fairy-Max %d\n", ownFlags, otherFlags
+      printf "time losses: tarnvik %d, %s %d\n", ownFlags, opponent, otherFlags
       printf "incidents:%s\n", incidents == "" ? " none in the games" : "\n" incidents
     }' "$pgn"
   grep -i -E 'illegal|error|not respond|stall' "$out/$1.log" | grep -v -E 'ALSA|aplay' | sed 's/^/  log: /' || true
@@ -216,7 +227,7 @@ ponderHits() {
 clockFigures() {
   [ -f "$1" ] || return 0
   clockFigure "$1" first tarnvik
-  clockFigure "$1" second Fairy-Max
+  clockFigure "$1" second "$opponent"
 }
 
 clockFigure() {

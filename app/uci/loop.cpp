@@ -73,14 +73,14 @@ void UciLoop() {
         } else if (strcmp(command, "ucinewgame") == 0) {
             // The games of a match are independent: nothing of the last one
             // steers the next, which searches as a freshly started engine would.
-            SetStartPosition();
+            SetStartPosition(Settings.chess960);
             ClearSearchMemory();
         } else if (strcmp(command, "position") == 0) {
             SetPosition(cursor);
         } else if (strcmp(command, "setoption") == 0) {
             SetOption(cursor);
         } else if (strcmp(command, "go") == 0) {
-            Go(cursor, goNumber);
+            if (!GoPerft(cursor)) Go(cursor, goNumber);
             SearchEnds(goNumber);
         }
     }

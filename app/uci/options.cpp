@@ -130,6 +130,7 @@ void InitSettings() {
     Settings.moveOverheadMs = LAG_RESERVE * 10;
     Settings.multiPv = 1;
     Settings.threads = ConfiguredThreads();
+    Settings.chess960 = 0;
     // A style the configuration does not name leaves the one in force, as a search would.
     Settings.playStyle = FindPlayStyle(GetConfigValue("play style"));
     if (Settings.playStyle == UNKNOWN_PLAY_STYLE)
@@ -154,6 +155,7 @@ void SendOptions() {
     UciSend("option name MultiPV type spin default %d min 1 max %d", Settings.multiPv, MAX_MULTI_PV);
     UciSend("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64,
             Settings.moveOverheadMs, MAX_MOVE_OVERHEAD_MS);
+    UciSend("option name UCI_Chess960 type check default false");
 }
 
 void SetOption(char *rest) {
@@ -185,6 +187,8 @@ void SetOption(char *rest) {
         SetMultiPv(value);
     else if (strcasecmp(name, "Move Overhead") == 0)
         SetMoveOverhead(value);
+    else if (strcasecmp(name, "UCI_Chess960") == 0)
+        SetCheck("UCI_Chess960", value, &Settings.chess960);
     else if (strcasecmp(name, "Clear Hash") == 0)
         ClearTrans();
     else {

@@ -71,7 +71,7 @@ void SetPosition(char *rest) {
         }
         static Position before;  // the record is too big for the stack
         before = Pos;
-        if (!ReadFen(fen)) {
+        if (!ReadFen(fen, Settings.chess960)) {
             UciSend("info string position: FEN \"%s\" refused; position unchanged",
                     Printable(fen, shown, sizeof shown));
             return;
@@ -93,7 +93,7 @@ void SetPosition(char *rest) {
         UciSend("info string position: expected \"startpos\" or \"fen\"; position unchanged");
         return;
     }
-    SetStartPosition();
+    SetStartPosition(Settings.chess960);
     word = NextWord(&cursor);
     if (word == nullptr) return;
     if (strcmp(word, "moves") != 0) {

@@ -39,6 +39,7 @@ struct UciSettings {
     int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag
     int multiPv;             // lines shown, best first
     int threads;             // search threads
+    int chess960;            // positions are Chess960 ones; castling is written as the king taking its rook
 };
 extern UciSettings Settings;
 void InitSettings();
@@ -50,4 +51,6 @@ void SetPosition(char *rest);  // position.cpp
 // when it promotes; 0 otherwise. position.cpp
 int ReadUciMove(const char *word, Move *out);
 void Go(char *rest, uint64_t goNumber);  // go.cpp
-void UciLoop();                          // loop.cpp
+// "go perft N" (perft.cpp): 1 when the line asked for it, answered or refused.
+int GoPerft(char *rest);
+void UciLoop();  // loop.cpp

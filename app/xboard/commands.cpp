@@ -41,6 +41,9 @@ static_assert(LINE_READ_CHARS + 2 <= TEXT_BUFFER_BYTES);
 
 constexpr int TEST_LAST_PLY = 163;
 
+// After "variant fischerandom" positions are Chess960 games, until "new".
+int VariantChess960 = 0;
+
 const char *const HelpLines[] = {
     "#  move formet(user input):                 \n",
     "#          <from><to>[promote_piece]        \n",
@@ -215,6 +218,7 @@ int DoRedo(LineWords *) {
 }
 
 int DoNew(LineWords *) {
+    VariantChess960 = 0;
     SetStartPosition();
     ForceMode = 0;
     PositionChanged();
@@ -225,7 +229,8 @@ int DoNew(LineWords *) {
 // with its value in force, before the final "done".
 int DoProtover(LineWords *words) {
     if (LeadingInteger(NextWord(words)) >= 2) {
-        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1"})
+        for (const char *feature :
+             {"ping=1", "setboard=1", "analyze=1", "memory=1", "variants=\"normal,fischerandom\""})
             std::printf("feature %s\n", feature);
         std::printf("feature myname=\"tarnvik %s\"\n", EngineVersion());
         SearchInput in = XboardInput(0);
@@ -358,7 +363,21 @@ int DoDeb(LineWords *words) {
 }
 
 int DoSetboard(LineWords *words) {
-    if (!ReadFen(RestOfLine(words))) return 0;
+    if (!ReadFen(RestOfLine(words), VariantChess960)) return 0;
+    PositionChanged();
+    return 1;
+}
+
+// "variant fischerandom" starts a Chess960 game from the standard array until
+// "setboard" gives its own; "variant normal" a standard one.
+int DoVariant(LineWords *words) {
+    const char *name = NextWord(words);
+    if (name == nullptr || (strcmp(name, "normal") != 0 && strcmp(name, "fischerandom") != 0)) {
+        std::printf("Error (unsupported variant): %s\n", name != nullptr ? name : "");
+        return 1;
+    }
+    VariantChess960 = strcmp(name, "fischerandom") == 0;
+    SetStartPosition(VariantChess960);
     PositionChanged();
     return 1;
 }
@@ -486,6 +505,7 @@ const Command Commands[] = {
     {"cores", Match::Equal, DoCores},
     {"deb", Match::Equal, DoDeb},
     {"setboard", Match::Equal, DoSetboard},
+    {"variant", Match::Equal, DoVariant},
     {nullptr, Match::UserMove, DoUserMove},
     {"go", Match::Equal, DoGo},
     {"pos", Match::Equal, DoPos},

@@ -52,6 +52,16 @@ bool SideToMoveIsMated() {
     return MoveStack.first[1] == MoveStack.first[0] && InCheck();
 }
 
+// A move as xboard takes it: in a Chess960 game castling is O-O or O-O-O,
+// otherwise coordinates. The buffer holds 6 bytes.
+const char *XboardMoveText(Move m, char *buffer) {
+    if ((m & CASTLE_FLAGS) && Pos.castleLayout != 0) {
+        std::snprintf(buffer, 6, "%s", (m & CASTLE_KINGSIDE) ? "O-O" : "O-O-O");
+        return buffer;
+    }
+    return MoveToText(m, buffer);
+}
+
 // Plays the decision's move: the board, the move line and the resign rule.
 // 0 when the record could not take it.
 int PlayEngineMove(const SearchResult &result, bool afterUserMove) {
@@ -61,7 +71,8 @@ int PlayEngineMove(const SearchResult &result, bool afterUserMove) {
         return 0;
     }
     ShowPosition();
-    std::printf("move %s\n", MoveToText(m));
+    char text[6];
+    std::printf("move %s\n", XboardMoveText(m, text));
     if (!afterUserMove) ForceMode = 0;
     if (CountLosingMoves(Pos.gamePly - 1) == RESIGN_COUNT) {
         std::printf("computer resigns\n");
@@ -133,7 +144,7 @@ int Ponder(Move played, SearchResult *next) {
     // a miss could not give back: such a long game is not pondered.
     if (predicted == 0 || Pos.gamePly >= MAX_GAME_MOVES || PeekLine(&waiting)) return 0;
     Move legal = 0;
-    MoveToText(predicted, PredictedText);
+    XboardMoveText(predicted, PredictedText);
     if (!TextToMove(PredictedText, &legal) || legal != predicted) return 0;
     BeforePrediction = Pos;
     if (!InsertMoveInGame(predicted, USER_MOVE_SCORE)) return 0;
