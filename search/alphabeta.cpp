@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"
 
@@ -70,6 +71,7 @@ int ProbeBookScore(int alpha, int beta, int depth, int *score) {
 
 NodeStart OpenNode(int alpha, int beta, int depth, int inCheck) {
     const int ply = searchPly;
+    NoteNodePly(ply);
     NodeStart start = {1, 0, depth, 0};
     auto decided = [&start](int score) {
         start.score = score;

@@ -1,6 +1,6 @@
-// Search clock, node counter, stop flag and the report of root improvements.
+// Search clock, node counter and stop flag.
 // Works on ClockStart, ClockNow, NodeCount and StopFlag (search/state.h); the decision resets them,
-// every search node calls CheckTime, the root search calls RecordBestLine.
+// every search node calls CheckTime.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,6 @@ constexpr uint64_t CLOCK_CHECK_NODES = 4096;
 static_assert((CLOCK_CHECK_NODES & (CLOCK_CHECK_NODES - 1)) == 0);
 // The search stops itself at this share of the budget, leaving room to send the move.
 constexpr int64_t STOP_PERCENT = 95;
-constexpr int LAST_LINE_KEPT = 10;  // moves of a new principal line kept for the next decision
 
 // Centiseconds of the wall clock, from a millisecond count that wraps at 2^32.
 int64_t ReadClock();
@@ -34,11 +33,3 @@ inline int CheckTime() {
     if ((++NodeCount & (CLOCK_CHECK_NODES - 1)) != 0 || StopFlag) return StopFlag;
     return TestClock();
 }
-
-// A new best root move of this thread; the main thread also keeps its line for
-// the next decision and reports it (bound: ReportBound). A further line of
-// MultiPV (PvIndex above 0) is only kept for ReportFurtherLines.
-void RecordBestLine(int score, Move move, int depth, const Move *line, int bound);
-// MultiPV: reports the further lines of the iteration (1 to lines - 1) best
-// first, as lines 2, 3, ...
-void ReportFurtherLines(int lines);

@@ -86,7 +86,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     engine.Send("position startpos moves e2e4 e7e5\ngo depth 3\n");
     lines = engine.ReadUntil("bestmove", REPLY_MS);
     ExpectOnlyUci(lines);
-    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 score cp ")) << lines.front();
+    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 seldepth ")) << lines.front();
     EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5"}), "");
     EXPECT_FALSE(LearnFileWritten());
     engine.CloseInput();

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "search/clock.h"
+#include "search/report.h"
 #include "tests/search_support.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(ClockAndReport, RecordBestLineKeepsGameMovesAndTenMovesOfTheLine) {
     EXPECT_EQ(reported.depth, 15);
     EXPECT_EQ(reported.score, -250);
     EXPECT_EQ(reported.bound, LowerBoundScore);
-    EXPECT_EQ(reported.moves, line);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(reported.moves[i], line[i]) << i;
     EXPECT_EQ(BestMove, line[0]);
     EXPECT_EQ(BestScore, -250);
     EXPECT_EQ(BestDepth, 15);

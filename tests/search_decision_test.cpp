@@ -243,25 +243,27 @@ TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
 }
 
 // A root move that fails high at the mate bound is the answer even when the
-// re-search is stopped before it has searched that move again: here g3g6
-// mates in two, and with this seed the re-search starts with the older best
-// move, f6h5. Node limits from the fail-high on stop the re-search at every
-// clock reading of its first moves.
+// re-search is stopped before it has searched that move again, and its line
+// is the last one reported: here g3g6 mates in two, and with this seed the
+// re-search starts with other moves. Node limits from the fail-high on stop
+// the re-search at every clock reading of its first moves.
 TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     const char *mateInTwo = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -";
     static uint64_t failHighNodes;
     static SearchLine failHigh;
+    static Move lastReported;
     Input.budget = 100000;
     Input.report = [](const SearchLine &line) {
         if (line.bound == LowerBoundScore && failHighNodes == 0) {
             failHighNodes = line.nodes;
             failHigh = line;
         }
+        lastReported = line.moves[0];
     };
     failHighNodes = 0;
     ASSERT_EQ(ReadFen(mateInTwo), 1);
     LastLineGameKey = ~Pos.startKey;  // no history from earlier decisions: every run alike
-    constexpr uint32_t SEED = 1;
+    constexpr uint32_t SEED = 18;
     Move m = 0;
     ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
     ASSERT_NE(failHighNodes, 0u) << "the fixture no longer fails high";
@@ -278,6 +280,7 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
         if (Result.bound == LowerBoundScore) {
             ++kept;
             EXPECT_GE(Result.score, MATE_BOUND) << limit;
+            EXPECT_EQ(Text(lastReported), "g3g6") << limit;
         }
     }
     EXPECT_GT(kept, 0) << "no limit stopped the re-search before it searched the fail-high move";
