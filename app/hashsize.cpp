@@ -2,7 +2,7 @@
 // (UCI's Hash option, xboard's memory command).
 #include <cstdio>
 
-#include "app/engine.h"
+#include "app/hashsize.h"
 #include "search/search.h"
 #include "search/trans.h"
 

@@ -14,7 +14,7 @@
 #include <initializer_list>
 
 #include "config/config.h"
-#include "app/engine.h"
+#include "app/startup.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"

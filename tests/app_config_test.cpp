@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "app/engine.h"
+#include "app/startup.h"
 
 namespace {
 

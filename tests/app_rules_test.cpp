@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/game.h"
-#include "app/timecontrol.h"
+#include "app/xboard/searchline.h"
+#include "app/xboard/game.h"
+#include "app/xboard/timecontrol.h"
 #include "board/board.h"
 #include "board/position.h"
 

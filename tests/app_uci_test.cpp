@@ -434,7 +434,9 @@ TEST_F(Uci, LongSearchesShowSelectiveDepthCurrentMoveAndTheLineAtAPonderHit) {
     ExpectOnlyUci(lines);
     bool current = false;
     for (const std::string &line : lines) {
-        if (StartsWith(line, "info depth ")) EXPECT_NE(line.find(" seldepth "), std::string::npos) << line;
+        if (StartsWith(line, "info depth ")) {
+            EXPECT_NE(line.find(" seldepth "), std::string::npos) << line;
+        }
         current = current || (line.find(" currmove ") != std::string::npos &&
                               line.find(" currmovenumber ") != std::string::npos);
     }

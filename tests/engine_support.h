@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "app/engine.h"
+#include "app/startup.h"
 
 // Reads the text as a configuration file; lines read later take precedence.
 inline void LoadConfig(const std::string &text) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
+#include "app/startup.h"
 #include "app/uci/uci.h"
 #include "board/board.h"
 #include "board/gamerecord.h"

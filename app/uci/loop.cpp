@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
+#include "app/startup.h"
 #include "app/uci/uci.h"
 #include "board/board.h"
 

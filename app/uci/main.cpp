@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/engine.h"
+#include "app/startup.h"
 #include "app/uci/uci.h"
 #include "generated/shipped_config.h"
 #include "search/bench.h"

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/engine.h"
+#include "app/hashsize.h"
+#include "app/startup.h"
 #include "app/uci/uci.h"
 #include "config/config.h"
 #include "eval/eval.h"

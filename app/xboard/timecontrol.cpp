@@ -2,7 +2,7 @@
 // what "level" and "st" set, and how a "time" command turns the engine's clock
 // into a budget under it. The rule itself is the search's (search/budget.h),
 // shared with every other front end.
-#include "app/timecontrol.h"
+#include "app/xboard/timecontrol.h"
 
 #include "search/budget.h"
 #include "util/text.h"

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
+#include "app/xboard/game.h"
+#include "app/xboard/searchline.h"
+#include "app/xboard/xboard.h"
 #include "app/input.h"
-#include "app/timecontrol.h"
+#include "app/xboard/timecontrol.h"
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "eval/eval.h"

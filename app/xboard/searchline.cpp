@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/engine.h"
+#include "app/xboard/searchline.h"
 #include "board/board.h"
 
 namespace {

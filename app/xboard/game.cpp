@@ -1,10 +1,9 @@
 // The resign rule over the game record's scores; the record itself is kept by
 // board/gamerecord.cpp.
-#include "app/game.h"
+#include "app/xboard/game.h"
 
 #include <cstdio>
 
-#include "app/engine.h"
 #include "board/board.h"
 
 // The resign rule: how many times in a row the engine's own score (two plies

@@ -1,15 +1,16 @@
 // The command loop: one line at a time from the shared input reader,
 // dispatched on its first word in a fixed order (the protocol depends on that
-// order), and the engine's turn after a user's move or "go" (app/thinking.cpp).
+// order), and the engine's turn after a user's move or "go" (thinking.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/engine.h"
-#include "app/game.h"
+#include "app/hashsize.h"
+#include "app/xboard/xboard.h"
+#include "app/xboard/game.h"
 #include "app/input.h"
-#include "app/timecontrol.h"
+#include "app/xboard/timecontrol.h"
 #include "search/trans.h"
 #include "board/board.h"
 #include "config/config.h"

@@ -5,7 +5,7 @@
 // decoded into a separate record and replaces the position only after the
 // image has been checked, so a corrupt or hostile file cannot make the board
 // code index outside its tables later.
-#include "app/gamefile.h"
+#include "app/xboard/gamefile.h"
 
 #include <unistd.h>
 
@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/game.h"
+#include "app/xboard/xboard.h"
+#include "app/xboard/game.h"
 #include "board/board.h"
 #include "util/files.h"
 

@@ -2,7 +2,7 @@
 // Any failure before the command loop ends the process with exit status 1.
 #include <cstdio>
 
-#include "app/engine.h"
+#include "app/xboard/xboard.h"
 
 int main(int argc, char **argv) {
     SetProgramDir(argc > 0 ? argv[0] : nullptr);
