@@ -45,14 +45,10 @@ void ReportThinking(const SearchLine &report) {
     if (PostThinking) PrintSearchLine(report);
 }
 
-// The kept line again with the figures of now, when its first move is this one.
+// The kept line again, as it was reported, when its first move is this one.
+// Its figures stay those of the report: the time column says when the line was found.
 void ShowLatestLine(Move first) {
-    if (!PostThinking || ReportedLine[0] == 0 || ReportedLine[0] != first) return;
-    const SearchProgress now = ReadSearchProgress();
-    SearchLine line = Reported;
-    line.elapsed = now.elapsed;
-    line.nodes = now.nodes;
-    PrintSearchLine(line);
+    if (PostThinking && ReportedLine[0] != 0 && ReportedLine[0] == first) PrintSearchLine(Reported);
 }
 
 // The search running now, when it is the engine's own: "?" stops it.
