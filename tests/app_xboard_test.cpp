@@ -114,6 +114,7 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
     std::vector<std::string> game;
     std::string predicted;
     unsigned long long status = 0;  // nodes of the last status line
+    Lines seen;                     // the analysis's lines since the settings
     auto text = [](const char *t) { return [t] { return std::string(t); }; };
     auto legalThinking = [&game](const Lines &lines, long) {
         std::vector<Thinking> thinking = ThinkingLines(lines);
@@ -180,20 +181,22 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
                   return std::string(".\n");
               },
               "stat01: ",
-              [&status](const Lines &lines, long) {
+              [&status, &seen](const Lines &lines, long) {
                   status = StatusNodes(lines);
                   EXPECT_GT(status, 0u);
+                  seen = lines;
               }},
              {[] {
                   usleep(400000);
                   return std::string(".\n");
               },
               "stat01: ",
-              [&status](const Lines &lines, long) {
+              [&status, &seen](const Lines &lines, long) {
                   EXPECT_GT(StatusNodes(lines), status) << "the analysis stopped";
                   // Two lines an iteration: two first moves at one depth.
+                  seen.insert(seen.end(), lines.begin(), lines.end());
                   std::map<int, std::set<std::string>> firstMoves;
-                  for (const Thinking &t : ThinkingLines(lines)) firstMoves[t.depth].insert(t.moves[0]);
+                  for (const Thinking &t : ThinkingLines(seen)) firstMoves[t.depth].insert(t.moves[0]);
                   bool two = false;
                   for (const auto &depth : firstMoves) two = two || depth.second.size() == 2;
                   EXPECT_TRUE(two) << "MultiPV=2 did not take effect";
