@@ -67,6 +67,11 @@ int LearnLoad(const char *path, FileStatus *status = nullptr);
 int LearnMerge(const char *path, long *added, FileStatus *status = nullptr);
 // 1 when every record reached the file; else the old file stays.
 int LearnSave(const char *path, FileStatus *status = nullptr);
+// The table as a new file beside the name `path`, under the first free name of
+// "NAME.SUFFIX", "NAME.SUFFIX.1", ...; never replaces anything, whatever stands
+// at `path` itself. `kept` receives the name used.
+int LearnSaveBeside(const char *path, const char *suffix, char *kept, size_t size,
+                    FileStatus *status = nullptr);
 // The learn file's bytes, read as LearnLoad reads them, in a buffer the caller
 // frees; null when the file cannot be read whole.
 uint8_t *LearnReadFile(const char *path, size_t *length, FileStatus *status = nullptr);

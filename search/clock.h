@@ -9,27 +9,34 @@
 #include "board/position.h"
 #include "search/state.h"
 
-// The clock is read only every this many nodes; a power of two so the test is a mask.
-constexpr uint64_t CLOCK_CHECK_NODES = 4096;
-static_assert((CLOCK_CHECK_NODES & (CLOCK_CHECK_NODES - 1)) == 0);
+// A thread reads the clock every this many of its nodes: often enough that the
+// slowest stretch of nodes (a loaded machine, a long evaluation) ends within a
+// fraction of a millisecond of its budget, rarely enough that the reading costs
+// nothing measurable. A node limit brings the main thread's next reading
+// forward to the node at which the limit can be reached.
+constexpr uint64_t CLOCK_CHECK_NODES = 64;
 // The search stops itself at this share of the budget, leaving room to send the move.
 constexpr int64_t STOP_PERCENT = 95;
 
-// Centiseconds of the wall clock, from a millisecond count that wraps at 2^32.
+// Centiseconds of a monotonic clock, which no change of the system's time
+// moves: thinking time is measured on it.
 int64_t ReadClock();
-// Centiseconds for a given wall-clock reading; ReadClock's arithmetic, kept apart to be testable.
-int64_t ClockFromTime(int64_t seconds, int64_t milliseconds);
 
 // Elapsed centiseconds at which a decision with this budget stops: 95 %, truncated,
 // but at least 1 for a positive budget.
 int64_t StopThreshold(int64_t budget);
 
-// The clock reading and stop test behind CheckTime; sets StopFlag when the budget is spent.
-// A helper thread reads no clock: it publishes its node count and follows StopFlag.
+// The clock reading and stop test behind CheckTime; sets StopFlag when the budget
+// is spent, and the node of the next reading. A helper thread reads no clock: it
+// publishes its node count and follows StopFlag.
 int TestClock();
 
-// Counts one node and returns the stop state; reads the clock every 4096 nodes.
+// Sets the node of this thread's next clock reading (NextClockTest): a
+// decision's threads call it when they start, TestClock after every reading.
+void ScheduleClockTest();
+
+// Counts one node and returns the stop state; reads the clock at NextClockTest.
 inline int CheckTime() {
-    if ((++NodeCount & (CLOCK_CHECK_NODES - 1)) != 0 || StopFlag) return StopFlag;
+    if (++NodeCount < NextClockTest || StopFlag) return StopFlag;
     return TestClock();
 }

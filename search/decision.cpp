@@ -27,27 +27,23 @@ constexpr int STOP_TEST_DEPTH = 5;   // deeper iterations may stop early
 constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
 
-void ResetSearchState(const SearchInput &input) {
-    DecisionInput = input;
-    RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
-    ClockStart = ClockNow = ReadClock();
+namespace {
+
+// What every search thread starts a decision with, once its position is the
+// root: no nodes, killers, root line or queued lines yet, no result, and the
+// evaluation's tables built for this root.
+void ResetThreadState() {
     NodeCount = 0;
-    StopFlag = 0;
-    SearchThreads = input.threads < 1                    ? 1
-                    : input.threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
-                                                         : input.threads;
-    for (auto &nodes : HelperNodes) nodes.store(0, std::memory_order_relaxed);
     BuildEvalTables();
-    ClearTrans();
     ClearKillers();
     std::memset(RootLine, 0, sizeof RootLine);
     ClearLineQueue();
     NullMoveActive = 0;
     ReducedSearch = 0;
-    RootAllowedCount = 0;
     PvIndex = 0;
     LineSkipCount = 0;
     RootSide = Pos.side;
+    QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
     BestMove = 0;
     BestScore = 0;
     BestDepth = 0;
@@ -56,6 +52,30 @@ void ResetSearchState(const SearchInput &input) {
     SelDepth = 0;
     CurrentRootMove = 0;
     CurrentRootMoveNumber = 0;
+    ScheduleClockTest();
+}
+
+}  // namespace
+
+void ResetSearchState(const SearchInput &input) {
+    DecisionInput = input;
+    RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
+    ClockStart = ClockNow = ReadClock();
+    StopFlag = 0;
+    SearchThreads = input.threads < 1                    ? 1
+                    : input.threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
+                                                         : input.threads;
+    for (auto &helper : HelperNodes) helper.nodes.store(0, std::memory_order_relaxed);
+    ClearTrans();
+    RootAllowedCount = 0;
+    ResetThreadState();
+}
+
+void ClearSearchMemory() {
+    ClearTrans();
+    std::memset(HistoryTable, 0, sizeof HistoryTable);
+    LastLine[0] = 0;
+    LastLineGameKey = 0;
 }
 
 namespace {
@@ -179,16 +199,7 @@ void RunHelper(int index, int lastIteration) {
     MoveStack.first[1] = Seed.rootCount;
     std::memcpy(HistoryTable, Seed.history, sizeof HistoryTable);
     CopyLineTree(LineTree, Seed.tree);
-    ClearKillers();
-    std::memset(RootLine, 0, sizeof RootLine);
-    ClearLineQueue();
-    NullMoveActive = ReducedSearch = 0;
-    RootSide = Pos.side;
-    QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
-    BestMove = 0;
-    BestScore = BestDepth = 0;
-    NodeCount = 0;
-    BuildEvalTables();
+    ResetThreadState();
     const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
     for (int d = FIRST_ITERATION + (index & 1); d <= lastIteration && !StopFlag; ++d) {
         IterationDepth = d;
@@ -196,7 +207,7 @@ void RunHelper(int index, int lastIteration) {
         SearchIteration(d, root, &bound);
         DrainLineQueue();
     }
-    HelperNodes[index].store(NodeCount, std::memory_order_relaxed);
+    HelperNodes[index].nodes.store(NodeCount, std::memory_order_relaxed);
 }
 
 // The helpers of a decision, started after the main thread's set-up and

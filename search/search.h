@@ -2,7 +2,8 @@
 // (SearchInput), what it hands back (SearchResult) and the report lines it
 // sends while it thinks. ChooseMove is called by a front end (the command loop,
 // the bench, the tests): the search reads no front-end state and prints nothing
-// itself. HashInit sizes the transposition tables once at start-up.
+// itself. HashInit sizes the transposition tables at start-up and when a front
+// end resizes them.
 // This header also holds the score scale that every search file reads.
 // There is no search.cpp: ChooseMove is defined in search/decision.cpp and
 // HashInit in search/trans.cpp.
@@ -111,9 +112,24 @@ struct SearchProgress {
     int32_t rootMoveNumber;  // its place in the root search's order, from 1
 };
 
-// search/trans.cpp: the "hash size" setting's text; prints its progress lines
-// on messages (its errors on standard error); 0 when the tables cannot be made.
-int HashInit(const char *hashSizeText, std::FILE *messages = stdout);
+// search/trans.cpp: makes the transposition tables for a "hash size" setting
+// and maps every page of them before it returns, the work shared by up to
+// threads threads; prints its progress lines on messages (its errors on
+// standard error). 0, with the tables in force kept, when the setting is out
+// of range or the machine cannot give the memory.
+int HashInit(int hashSize, int threads, std::FILE *messages = stdout);
+// The "hash size" setting's text as a number; 0 when it is no number in range,
+// told as HashInit tells a refusal: its header line on messages, the error on
+// standard error.
+int ReadHashSize(const char *text, int *hashSize, std::FILE *messages = stdout);
+// 1 when the machine can give tables of this "hash size" setting, counting the
+// memory the tables in force would give back.
+int HashSizeFits(int hashSize);
+// search/decision.cpp: forgets what earlier decisions left behind (the tables'
+// entries, the move-ordering history, the expected line), so that the next
+// decision searches as in a freshly started engine: a new game that has
+// nothing to do with the last.
+void ClearSearchMemory();
 // search/decision.cpp: 1 with a move, 0 when the side to move has none; the
 // result record is filled either way.
 int ChooseMove(const SearchInput &input, SearchResult *result);

@@ -5,14 +5,16 @@
 SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr,
                              nullptr,      0, 1,  0, 0, nullptr,        0};
 int64_t ClockStart = 0;
-std::atomic<int32_t> StopFlag{0};
-int32_t SearchThreads = 1;
-std::atomic<uint64_t> HelperNodes[MAX_SEARCH_THREADS];
+// Read at every node of every thread: kept off the lines the main thread writes.
+alignas(64) std::atomic<int32_t> StopFlag{0};
+alignas(64) int32_t SearchThreads = 1;
+PublishedNodes HelperNodes[MAX_SEARCH_THREADS];
 
 constinit thread_local int32_t SearchThreadIndex = 0;
 
 constinit thread_local int64_t ClockNow = 0;
 constinit thread_local uint64_t NodeCount = 0;
+constinit thread_local uint64_t NextClockTest = 0;
 
 constinit thread_local Move BestMove = 0;
 constinit thread_local int32_t BestScore = 0;
@@ -55,6 +57,6 @@ constinit thread_local uint64_t LastLineGameKey = 0;
 
 uint64_t TotalNodes() {
     uint64_t total = NodeCount;
-    for (int i = 1; i < SearchThreads; ++i) total += HelperNodes[i].load(std::memory_order_relaxed);
+    for (int i = 1; i < SearchThreads; ++i) total += HelperNodes[i].nodes.load(std::memory_order_relaxed);
     return total;
 }

@@ -54,14 +54,21 @@ extern SearchInput DecisionInput;      // copied at the start of every decision
 extern int64_t ClockStart;             // centiseconds at the start (main thread only after that)
 extern std::atomic<int32_t> StopFlag;  // 1 once every thread must unwind
 extern int32_t SearchThreads;          // threads of the decision under way
-extern std::atomic<uint64_t> HelperNodes[MAX_SEARCH_THREADS];  // nodes each helper has published
+// A helper's published node count, on a cache line of its own: helpers publish
+// often, and a line shared with another thread's count or with StopFlag would
+// be pulled from core to core at every publication.
+struct alignas(64) PublishedNodes {
+    std::atomic<uint64_t> nodes;
+};
+extern PublishedNodes HelperNodes[MAX_SEARCH_THREADS];  // nodes each helper has published
 
 // Which thread this is: 0 for the main search thread, 1.. for the helpers.
 extern constinit thread_local int32_t SearchThreadIndex;
 
 // Clock and node count of this thread.
-extern constinit thread_local int64_t ClockNow;    // the latest clock reading
-extern constinit thread_local uint64_t NodeCount;  // nodes this thread visited in this decision
+extern constinit thread_local int64_t ClockNow;        // the latest clock reading
+extern constinit thread_local uint64_t NodeCount;      // nodes this thread visited in this decision
+extern constinit thread_local uint64_t NextClockTest;  // NodeCount at which CheckTime next reads the clock
 
 // This thread's result so far.
 extern constinit thread_local Move BestMove;      // best root move found; 0 before the first root improvement

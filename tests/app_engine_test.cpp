@@ -113,7 +113,9 @@ TEST_F(Engine, AFailedLearnFileWriteIsReported) {
     EXPECT_EQ(run.out, START_OUTPUT);
     const std::string learn = "# learn file " + Path("tarnvik.lrn");
     EXPECT_EQ(run.err, learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE + learn +
-                           " not written: not a regular file\nerror write learn file\n");
+                           " not written: not a regular file; this run's written as " +
+                           Path("tarnvik.lrn.unmerged") + "\nerror write learn file\n");
+    EXPECT_GT(ReadText(Path("tarnvik.lrn.unmerged")).size(), 0u);
 }
 
 // The engine finds the marker of a running engine: it warns and leaves the

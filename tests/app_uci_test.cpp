@@ -14,8 +14,10 @@
 
 #include "board/board.h"
 #include "board/gamerecord.h"
+#include "search/search.h"
 #include "tests/engine_support.h"
 #include "tests/long_game.h"
+#include "util/machine.h"
 
 namespace {
 
@@ -175,8 +177,9 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
     for (int i = 0; i < 2500; i++) manyMoves += " g1f3 g8f6 f3g1 f6g8";
     struct Case {
         std::string line;
-        const char *reply;  // a part of the info string, or "" for none
-    } cases[] = {
+        std::string reply;  // a part of the info string, or "" for none
+    };
+    std::vector<Case> cases = {
         {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "FEN \"rnbqkbnr/"},
         {"position fen", "FEN \"\" refused"},
         {"position", "expected \"startpos\" or \"fen\""},
@@ -196,6 +199,13 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         {std::string(300 * 1024, 'x'), "longer than"},
         {"frobnicate 1 2 3", ""},
     };
+    // More threads than CPUs are kept to the CPUs; tables larger than the
+    // machine's memory are refused and the tables in force stay.
+    if (UsableCpus() < MAX_SEARCH_THREADS)
+        cases.push_back(
+            {"setoption name Threads value 256", "Threads: " + std::to_string(UsableCpus()) + " in use"});
+    if (AvailableMemoryBytes() != 0 && AvailableMemoryBytes() < (uint64_t(48) << 30))
+        cases.push_back({"setoption name Hash value 49152", "Hash: no memory for 49152 MB, 6 MB in use"});
     PipedEngine engine(Exe(), dir);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));
@@ -205,8 +215,8 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         std::vector<std::string> lines = engine.ReadUntil(go ? "bestmove" : "readyok", REPLY_MS);
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(StartsWith(lines.back(), go ? "bestmove" : "readyok")) << lines.back();
-        if (c.reply[0] != '\0') {
-            EXPECT_TRUE(Contains(lines, c.reply)) << (lines.size() > 1 ? lines[0] : "");
+        if (!c.reply.empty()) {
+            EXPECT_TRUE(Contains(lines, c.reply.c_str())) << (lines.size() > 1 ? lines[0] : "");
         }
         ExpectOnlyUci(lines);
     }

@@ -323,4 +323,49 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
     }
 }
 
+// xboard's "remove" takes back the user's last move and the engine's reply, in
+// a game and in force mode alike, and nothing when fewer than two plies were
+// played; a move the engine refuses after "xboard" is answered as the
+// protocol says, so the interface is not left waiting.
+TEST_F(Xboard, RemoveTakesBackTwoPliesAndARefusedMoveIsIllegal) {
+    PipedEngine engine(dir + "/tarnvik", dir);
+    int pings = 0;
+    // Every line up to the pong that follows the input.
+    auto reply = [&](const std::string &input) {
+        std::string pong = "pong " + std::to_string(++pings);
+        engine.Send(input + "ping " + std::to_string(pings) + "\n");
+        Lines lines = engine.ReadUntil(pong, REPLY_MS);
+        EXPECT_FALSE(lines.empty() || lines.back() != pong) << input;
+        if (!lines.empty()) lines.pop_back();
+        return lines;
+    };
+    reply("xboard\nprotover 2\nst 0.05\n");
+    struct Case {
+        const char *what;
+        std::string input;
+        Lines expected;
+    } cases[] = {
+        {"force mode", "new\nforce\ne2e4\ne7e5\ng1f3\nremove\ngetmoves\n", {"e2e4 "}},
+        {"fewer than two plies", "new\nforce\ne2e4\nremove\ngetmoves\n", {"e2e4 "}},
+        {"nothing played", "new\nforce\nremove\ngetmoves\n", {""}},
+        {"a move of the wrong side after remove",
+         "new\nforce\ne2e4\ne7e5\ng1f3\nremove\ng1f3\n",
+         {"Illegal move: g1f3"}},
+        {"refused moves, bare and with usermove",
+         "new\nforce\ne2e5\nusermove a1a8\ne7e8q\n",
+         {"Illegal move: e2e5", "Illegal move: a1a8", "Illegal move: e7e8q"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(reply(c.input), c.expected) << c.what;
+
+    // In a game: the engine's reply goes with the user's move, and the game
+    // goes on from the position before them.
+    Lines first = reply("new\ne2e4\n");
+    ASSERT_NE(MoveShown(first), "");
+    EXPECT_EQ(reply("remove\ngetmoves\n"), Lines{""});
+    Lines second = reply("d2d4\n");
+    EXPECT_TRUE(LegalFromStart({"d2d4", MoveShown(second)})) << MoveShown(second);
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The search clock and its report: the stop rule, the wrapping millisecond
-// count and what a new best line keeps and reports.
+// The search clock and its report: the stop rule, the node limit's stop and
+// what a new best line keeps and reports.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 class ClockAndReport : public SearchNodeTest {};
 
-TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
+TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentOfTheBudget) {
     EXPECT_EQ(StopThreshold(750), 712);
     EXPECT_EQ(StopThreshold(-750), -712);
     EXPECT_EQ(StopThreshold(INT64_MAX), INT64_MAX / 100 * 95 + INT64_MAX % 100 * 95 / 100);
@@ -30,6 +30,10 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     DecisionInput.budget = 750;
     StopFlag = 0;
     ClockStart = ReadClock() - 713;
+    // A positive budget waits for the first scored root move.
+    BestMove = 0;
+    EXPECT_EQ(TestClock(), 0);
+    BestMove = Parse("e2e4");
     EXPECT_EQ(TestClock(), 1);
     StopFlag = 0;
     ClockStart = ReadClock() - 650;
@@ -39,13 +43,16 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     EXPECT_EQ(TestClock(), 0);
     EXPECT_EQ(ClockStart, ClockNow);
 
-    // With no budget the first reading stops the search, but only at node 4096.
+    // With no budget the first reading stops the search, CLOCK_CHECK_NODES in,
+    // scored move or not.
+    BestMove = 0;
     DecisionInput.budget = 0;
     NodeCount = 0;
+    NextClockTest = CLOCK_CHECK_NODES;
     StopFlag = 0;
     ClockStart = ReadClock();
     int stops = 0;
-    for (int i = 1; i < 4096; ++i) stops += CheckTime();
+    for (uint64_t i = 1; i < CLOCK_CHECK_NODES; ++i) stops += CheckTime();
     EXPECT_EQ(stops, 0);
     EXPECT_EQ(CheckTime(), 1);
     EXPECT_EQ(CheckTime(), 1);
@@ -53,11 +60,28 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentReadEvery4096Nodes) {
     DecisionInput.budget = START_BUDGET;
 }
 
-TEST_F(ClockAndReport, ClockKeepsCentisecondsOfA32BitMillisecondCount) {
-    EXPECT_EQ(ClockFromTime(12, 345), 1234);
-    EXPECT_EQ(ClockFromTime(4294967, 295), 429496729);  // 2^32 - 1 ms
-    EXPECT_EQ(ClockFromTime(4294967, 296), 0);          // wrapped
-    EXPECT_EQ(ClockFromTime(4294967, 306), 1);
+// A node limit brings the clock reading forward to the node that reaches it,
+// however the limit falls between two regular readings; before the first root
+// move has a score the limit waits for one.
+TEST_F(ClockAndReport, NodeLimitStopsAtItsNode) {
+    DecisionInput.budget = START_BUDGET;
+    ClockStart = ReadClock();
+    for (uint64_t limit : {uint64_t(1), CLOCK_CHECK_NODES - 1, CLOCK_CHECK_NODES + 1, uint64_t(1000)}) {
+        for (Move best : {Parse("e2e4"), Move(0)}) {
+            DecisionInput.nodeLimit = limit;
+            BestMove = best;
+            NodeCount = 0;
+            ScheduleClockTest();
+            StopFlag = 0;
+            uint64_t stoppedAt = 0;
+            for (uint64_t node = 1; node <= 2 * limit + CLOCK_CHECK_NODES && stoppedAt == 0; ++node)
+                if (CheckTime()) stoppedAt = node;
+            EXPECT_EQ(stoppedAt, best ? limit : 0) << limit;
+        }
+    }
+    DecisionInput.nodeLimit = 0;
+    BestMove = 0;
+    StopFlag = 0;
 }
 
 TEST_F(ClockAndReport, RecordBestLineKeepsGameMovesAndTenMovesOfTheLine) {

@@ -29,7 +29,7 @@ std::string Text(Move m) {
 
 class Decision : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitSearchQuietly("32"); }
+    static void SetUpTestSuite() { InitSearchQuietly(32); }
     void SetUp() override {
         searchPly = 0;
         Input = TestInput(300);
@@ -224,6 +224,11 @@ TEST_F(Decision, StoppedSearchStillPlaysALegalMoveAndRestoresEverything) {
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << budget;
         EXPECT_EQ(StopFlag, 1) << budget;
+        // Stopped at its first clock reading (the nodes that unwind count
+        // too): no budget costs next to no time.
+        if (budget <= 0) {
+            EXPECT_LE(Result.nodes, 2 * CLOCK_CHECK_NODES) << budget;
+        }
         EXPECT_EQ(std::memcmp(&before, &Pos, sizeof Pos), 0) << budget;
         EXPECT_EQ(searchPly, 0);
         EXPECT_EQ(NullMoveActive, 0);
@@ -235,7 +240,7 @@ TEST_F(Decision, StoppedSearchStillPlaysALegalMoveAndRestoresEverything) {
 }
 
 // The clock can stop the search before the first root move has a score: in
-// this pile-up of pieces, capturing sequences fill the first 4096 nodes. With
+// this pile-up of pieces, capturing sequences fill the first clock interval. With
 // legal moves on the board the decision still plays one, and learns nothing.
 TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
     const char *pileUp = "3qk3/2nnn3/2bbb3/2rrr3/2RRR3/2BBB3/2NNN3/3QK3 w - -";
@@ -287,7 +292,8 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     EXPECT_EQ(Text(m), "g3g6");
 
     int kept = 0;
-    for (uint64_t limit = failHighNodes; limit < failHighNodes + 16 * CLOCK_CHECK_NODES; limit += 1024) {
+    // A limit at the report's own count could stop the fail-high's node before it returns.
+    for (uint64_t limit = failHighNodes + 1; limit < failHighNodes + 65536; limit += 1024) {
         ASSERT_EQ(ReadFen(mateInTwo), 1);
         LastLineGameKey = ~Pos.startKey;
         Input.nodeLimit = limit;
@@ -345,6 +351,44 @@ TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
     Input.nodeLimit = 0;
     Input.searchMoves = nullptr;
     Input.searchMoveCount = 0;
+}
+
+// A node limit stops one thread within a few nodes of it (those that unwind),
+// wherever it falls between two regular clock readings.
+TEST_F(Decision, NodeLimitStopsOneThreadWithinAFewNodes) {
+    Input.budget = 100000;
+    for (uint64_t limit : {uint64_t(3001), uint64_t(10007), uint64_t(50000)}) {
+        ASSERT_EQ(SetStartPosition(), 1);
+        Input.nodeLimit = limit;
+        Move m = 0;
+        ASSERT_EQ(Decide(&m), 1) << limit;
+        EXPECT_EQ(Result.source, FromSearch) << limit;
+        EXPECT_GE(Result.nodes, limit);
+        EXPECT_LE(Result.nodes, limit + 16);
+    }
+    Input.nodeLimit = 0;
+}
+
+// After ClearSearchMemory a decision searches exactly as in a fresh engine,
+// whatever the decisions of an earlier game left in the tables, the history
+// and the expected line.
+TEST_F(Decision, ClearedMemorySearchesAsAFreshEngine) {
+    auto nodesAtStart = [](bool clear) {
+        EXPECT_EQ(SetStartPosition(), 1);
+        if (clear) ClearSearchMemory();
+        Move m = 0;
+        EXPECT_EQ(Decide(&m, 6), 1);
+        return Result.nodes;
+    };
+    const uint64_t fresh = nodesAtStart(true);
+    // An earlier game: a few decisions along one line.
+    for (int ply = 0; ply < 4; ++ply) {
+        Move m = 0;
+        ASSERT_EQ(Decide(&m, 6), 1);
+        ASSERT_EQ(InsertMoveInGame(m, USER_MOVE_SCORE), 1);
+    }
+    EXPECT_NE(nodesAtStart(false), fresh) << "the fixture no longer shows what an earlier game leaves";
+    EXPECT_EQ(nodesAtStart(true), fresh);
 }
 
 }  // namespace

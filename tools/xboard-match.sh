@@ -7,7 +7,7 @@
 # least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-noadjudicate]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-hash MB] [-noadjudicate]
 #                              [-fen FILE] [-pgn FILE] [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
@@ -25,6 +25,8 @@
 #          summary adds tarnvik's ponder hit rate (not with -uci)
 #   -threads N  search threads: the "threads" key of the engine's configuration
 #          copy, and xboard's "cores N" (polyglot does not pass that on)
+#   -hash MB  the hash tables' size: xboard sends "memory MB", which polyglot
+#          passes on to tarnvik-uci as its Hash option
 #   -noadjudicate  xboard neither adjudicates a lost position nor applies the
 #          50-move rule, so games run to mate, repetition or bare kings (long games)
 #   -fen   every game starts from the first position (a FEN line) of FILE
@@ -42,10 +44,11 @@ while [ $# -gt 0 ]; do
     -uci) uci=1; shift ;;
     -ponder) ponder=-ponder; shift ;;
     -threads) threads=$2; shift 2 ;;
+    -hash) startOptions+=(-defaultHashSize "$2"); shift 2 ;;
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
     -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -h|--help) sed -n '2,34p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,36p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;

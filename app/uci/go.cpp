@@ -19,8 +19,6 @@
 
 namespace {
 
-// Centiseconds that stand for "no time limit": far beyond any search, far below overflow.
-constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
 // A fixed time per move is the GUI's hard limit: the reply must be on its way
 // before it, so the search keeps this much back for sending the move.
 constexpr int64_t MOVE_TIME_RESERVE_MS = 30;

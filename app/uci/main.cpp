@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/learnfile.h"
 #include "app/startup.h"
 #include "app/uci/uci.h"
 #include "generated/shipped_config.h"
@@ -66,6 +67,6 @@ int main(int argc, char **argv) {
     InitSettings();
     StartUciReader();
     UciLoop();
-    if (Settings.learn) WriteLearned();
+    EndRun(Settings.learn);
     return 0;
 }

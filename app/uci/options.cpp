@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "app/hashsize.h"
+#include "app/learnfile.h"
 #include "app/startup.h"
 #include "app/uci/uci.h"
 #include "config/config.h"
@@ -50,12 +51,11 @@ void SetHash(const char *value) {
         Refuse("Hash", value);
         return;
     }
-    int made = ResizeHashTables(power);
-    if (made == 0) {
-        // Without tables no search can run: nothing sensible is left to do.
-        std::fputs("# error: no memory for the hash tables \n", stderr);
-        std::exit(1);
-    }
+    // Every page is mapped before the next command is read, so the "readyok"
+    // that follows comes once the tables are ready for the search. Tables of
+    // the size in force stay as they are: interfaces send the size before
+    // every game, and making them again would cost that time each time.
+    int made = power == HashPowerInForce() ? power : ResizeHashTables(power, Settings.threads);
     Settings.hashMiB = HashMiBOfPower(made);
     if (made != power)
         UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use",
@@ -106,7 +106,10 @@ void SetMultiPv(const char *value) {
 
 void SetThreads(const char *value) {
     int64_t threads = 0;
-    if (ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &threads)) Settings.threads = int(threads);
+    if (!ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &threads)) return;
+    Settings.threads = SearchThreadsFor(int(threads));
+    if (Settings.threads < threads)
+        UciSend("info string Threads: %d in use, one per CPU this engine may run on", Settings.threads);
 }
 
 void SetCheck(const char *name, const char *value, int *setting) {
@@ -134,7 +137,7 @@ int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
 void InitSettings() {
     Settings.hashMiB = HashMiBOfPower(HashPowerInForce());
     Settings.ownBook = strcmp(GetConfigValue("book move"), "auto") == 0;
-    Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    Settings.learn = ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
     Settings.ponder = 0;
     Settings.moveOverheadMs = LAG_RESERVE * 10;
     Settings.multiPv = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/hashsize.h"
+#include "app/learnfile.h"
 #include "app/xboard/xboard.h"
 #include "app/xboard/game.h"
 #include "app/input.h"
@@ -140,7 +141,12 @@ int DoHelp(LineWords *) {
     return 1;
 }
 
+// Set by "xboard": an interface is on the other end, which waits for the
+// protocol's own answer to a move it sent and the engine refused.
+int XboardMode = 0;
+
 int DoXboard(LineWords *) {
+    XboardMode = 1;
     std::printf("feature setboard=1\n");
     std::printf("feature smp=1\n");
     std::printf("feature done=1\n");
@@ -194,6 +200,16 @@ int DoForce(LineWords *) {
 }
 
 int DoUndo(LineWords *) {
+    UndoGameMove();
+    PositionChanged();
+    return 1;
+}
+
+// xboard's "remove": the user takes back a move of theirs in a game, with the
+// engine's reply after it, so two plies go, or none when the record holds fewer.
+int DoRemove(LineWords *) {
+    if (Pos.gamePly < 2) return 1;
+    UndoGameMove();
     UndoGameMove();
     PositionChanged();
     return 1;
@@ -280,6 +296,9 @@ int DoStatus(LineWords *) {
 // Commands the engine takes and has no use for.
 int DoNothing(LineWords *) { return 1; }
 
+// The search threads of the next search, which also share the work of making new tables.
+int XboardThreads() { return CoresCommand > 0 ? CoresCommand : ConfiguredThreads(); }
+
 // "memory N": the hash tables take at most N megabytes.
 int DoMemory(LineWords *words) {
     int64_t mib = 0;
@@ -291,11 +310,12 @@ int DoMemory(LineWords *words) {
                      static_cast<long long>(HashMiBOfPower(SMALLEST_HASH_POWER)));
         return 1;
     }
-    if (power != HashPowerInForce() && ResizeHashTables(power) == 0) {
-        // Without tables no search can run: nothing sensible is left to do.
-        std::fputs("# error: no memory for the hash tables \n", stderr);
-        std::exit(1);
-    }
+    if (power == HashPowerInForce()) return 1;
+    const int made = ResizeHashTables(power, XboardThreads());
+    if (made != power)
+        std::fprintf(stderr, "# error: memory %s: no memory for %lld MB; the hash tables keep %lld MB \n",
+                     text, static_cast<long long>(HashMiBOfPower(power)),
+                     static_cast<long long>(HashMiBOfPower(made)));
     return 1;
 }
 
@@ -325,12 +345,15 @@ int DoOption(LineWords *words) {
     return 1;
 }
 
-// "cores N": the GUI's number of search threads, kept within 1 and the ceiling;
-// without a number the configured number applies again.
+// "cores N": the GUI's number of search threads, kept within 1 and the CPUs
+// the engine may run on; without a number the configured number applies again.
 int DoCores(LineWords *words) {
     int64_t cores = 0;
     if (const char *word = NextWord(words)) ReadInteger(word, WHITE_SPACE, MAX_SEARCH_THREADS, &cores);
-    CoresCommand = cores < 1 ? 0 : int(cores);
+    CoresCommand = cores < 1 ? 0 : SearchThreadsFor(int(cores));
+    if (cores > CoresCommand && CoresCommand > 0)
+        std::fprintf(stderr, "# cores %lld: %d search threads, one per CPU this engine may run on \n",
+                     static_cast<long long>(cores), CoresCommand);
     return 1;
 }
 
@@ -464,7 +487,30 @@ int PlayUserMove(const char *text) {
 
 int DoUserMove(LineWords *words) { return PlayUserMove(words->command); }
 
-int DoUsermoveWord(LineWords *words) { return PlayUserMove(NextWord(words)); }
+// Written as a move in coordinates ("e2e4", "e7e8q") or as castling: a word
+// the user meant as a move, whether or not the position allows it.
+bool LooksLikeMove(const char *word) {
+    if (strcmp(word, "o-o") == 0 || strcmp(word, "o-o-o") == 0) return true;
+    size_t length = strlen(word);
+    return (length == 4 || length == 5) && SquareFromName(word) >= 0 && SquareFromName(word + 2) >= 0;
+}
+
+// A move the engine refuses: xboard waits for "Illegal move", the console
+// keeps its own line.
+void RefuseMove(const char *word) {
+    if (XboardMode)
+        std::printf("Illegal move: %s\n", word);
+    else
+        std::fprintf(stderr, "# unknow: %s\n", word);
+}
+
+int DoUsermoveWord(LineWords *words) {
+    const char *move = NextWord(words);
+    if (PlayUserMove(move)) return 1;
+    if (!XboardMode || move == nullptr) return 0;
+    RefuseMove(move);
+    return 1;
+}
 
 // In dispatch order: the first entry that matches and handles the line wins.
 const Command Commands[] = {
@@ -477,6 +523,7 @@ const Command Commands[] = {
     {"otim", Match::Equal, DoOtim},
     {"force", Match::Equal, DoForce},
     {"undo", Match::Equal, DoUndo},
+    {"remove", Match::Equal, DoRemove},
     {"redo", Match::Equal, DoRedo},
     {"new", Match::Equal, DoNew},
     {"protover", Match::Equal, DoProtover},
@@ -554,11 +601,12 @@ bool IsCommandWord(const char *word) {
     return false;
 }
 
-// Whether the word may be a move: it starts with a square's name or is a
-// castling. Only the look is judged: the board may be in the middle of a search.
-bool LooksLikeMove(const char *word) {
-    if (word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8') return true;
-    return strncmp(word, "o-o", 3) == 0 || strncmp(word, "O-O", 3) == 0;
+// Whether the move reader would try the word as a move (it starts with a
+// square's name, or is castling), which needs the board: such a word never
+// runs beside an analysis, whose board is in the middle of its search. Only
+// the look is judged.
+bool MoveReaderTakes(const char *word) {
+    return SquareFromName(word) >= 0 || LooksLikeMove(word);
 }
 
 }  // namespace
@@ -571,7 +619,10 @@ void DispatchLine(char *line) {
     for (const Command &command : Commands) {
         if (Matches(command, word) && command.run(&words)) return;
     }
-    std::fprintf(stderr, "# unknow: %s\n", word);
+    if (LooksLikeMove(word))
+        RefuseMove(word);
+    else
+        std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
 char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
@@ -600,7 +651,7 @@ DuringAnalysis LineDuringAnalysis(const char *line) {
     }
     // Any other command, and a move, changes the position or the game; a word
     // that is neither is answered as unknown and the search goes on.
-    if (IsCommandWord(word) || LooksLikeMove(word)) return DuringAnalysis::Ends;
+    if (IsCommandWord(word) || MoveReaderTakes(word)) return DuringAnalysis::Ends;
     return DuringAnalysis::RunsBeside;
 }
 
@@ -613,7 +664,7 @@ int AnalysedRootMoves(Move *allowed) {
 
 int LearnSetting() {
     if (LearnOption >= 0) return LearnOption;
-    return strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    return ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
 }
 
 void CommandLoop() {

@@ -16,13 +16,12 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "eval/eval.h"
+#include "search/budget.h"
 #include "search/control.h"
 #include "search/search.h"
 
 namespace {
 
-// Centiseconds that stand for "no time limit": far beyond any search, far below overflow.
-constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
 constexpr int RESIGN_COUNT = 4;
 
 // The newest best line reported, zero-terminated, with its figures: shown again
