@@ -605,9 +605,7 @@ bool IsCommandWord(const char *word) {
 // square's name, or is castling), which needs the board: such a word never
 // runs beside an analysis, whose board is in the middle of its search. Only
 // the look is judged.
-bool MoveReaderTakes(const char *word) {
-    return SquareFromName(word) >= 0 || LooksLikeMove(word);
-}
+bool MoveReaderTakes(const char *word) { return SquareFromName(word) >= 0 || LooksLikeMove(word); }
 
 }  // namespace
 
