@@ -169,7 +169,7 @@ void NoteLearnDirProblem(const char *folder, int error) {
                   std::strerror(error));
 }
 
-int LoadLearnedOrBook(int builtInSettings) {
+int LoadLearnedOrBook(FILE *messages, int builtInSettings) {
     RemoveTemporariesOfKilledSaves();
     const char *learnPath = MakeFilePath(LearnDir, LEARN_FILE_NAME);
     FileStatus learn = FILE_OK;
@@ -191,7 +191,7 @@ int LoadLearnedOrBook(int builtInSettings) {
     // book that gives no positions is reported before that happens.
     const char *bookPath = MakeFilePath(DataDir, BOOK_FILE_NAME);
     FileStatus book = FILE_OK;
-    if (BookLoad(bookPath, &book)) {
+    if (BookLoad(bookPath, &book, messages)) {
         BookUnread = book != FILE_OK || BookCount() == 0;
         if (book != FILE_OK)
             std::fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,

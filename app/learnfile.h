@@ -4,6 +4,8 @@
 // meanwhile is lost. Defined in app/learnfile.cpp; both front ends call it.
 #pragma once
 
+#include <cstdio>
+
 // The configuration's "learn file write": exactly "disable" writes nothing (a
 // value that kept its line end does not match), "always" writes even a run
 // that read no book, anything else is the usual write.
@@ -16,10 +18,11 @@ LearnWrite ConfiguredLearnWrite();
 int RunWritesLearnFile(int frontEndChoice);
 
 // The learn file, or the book when there is no usable learn file; 0 when
-// neither can be read. A run on built-in settings (no configuration file
-// anywhere) plays on without a book when there is none. A run that will write
-// the learn file announces it to the other programs that write it.
-int LoadLearnedOrBook(int builtInSettings = 0);
+// neither can be read. The book's complaints about its lines go to messages.
+// A run on built-in settings (no configuration file anywhere) plays on without
+// a book when there is none. A run that will write the learn file announces it
+// to the other programs that write it.
+int LoadLearnedOrBook(FILE *messages, int builtInSettings = 0);
 
 // Writes the table back at the end of the run when RunWritesLearnFile says so.
 void EndRun(int frontEndChoice = -1);

@@ -217,7 +217,7 @@ SearchInput PlayInput(int64_t budget) {
     SearchInput input = {};
     input.budget = budget;
     input.useBook = strcmp(GetConfigValue("book move"), "auto") == 0;
-    input.playStyle = GetConfigValue("play style");
+    input.playStyle = FindPlayStyle(GetConfigValue("play style"));
     input.lastIteration = LAST_ITERATION;
     input.threads = ConfiguredThreads();
     return input;
@@ -271,7 +271,7 @@ int LoadSettings(const char *builtInConfig) {
 int LoadEngine(FILE *messages, const char *builtInConfig) {
     FindDataDirs();
     if (!LoadSettings(builtInConfig)) return 0;
-    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook(BuiltInSettings);
+    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook(messages, BuiltInSettings);
 }
 
 void PrintPrompts() {

@@ -54,7 +54,7 @@ const char *const BenchPositions[] = {
 // The bench's own settings, so that the results do not depend on the shipped
 // configuration: hash size 40, no book, the "attack mid" style.
 constexpr int BENCH_HASH_SIZE = 40;
-const char BENCH_PLAY_STYLE[] = "attack mid";
+constexpr int BENCH_PLAY_STYLE = AttackMid;
 
 }  // namespace
 

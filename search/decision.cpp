@@ -118,14 +118,13 @@ Move ChooseBookMove(int rootMoves) {
     return chosen;
 }
 
-// The configured play style, or a report and the style in force.
-void SetPlayStyle(const char *text) {
-    if (text == nullptr) text = "";
-    for (int style = AttackLow; style <= MinMax; ++style)
-        if (std::strcmp(text, PlayStyleName[style]) == 0) {
-            PlayStyle = style;
-            return;
-        }
+// The play style the input gives, or, when it names none (the configuration's
+// text was no style's name), a report and the style in force.
+void SetPlayStyle(int style) {
+    if (style >= 0 && style < PLAY_STYLES) {
+        PlayStyle = style;
+        return;
+    }
     std::fprintf(stderr, "# error: play style unknow \n");
     std::fprintf(stderr, "#        use default play style - <%s> \n",
                  PlayStyleName[PlayStyle >= AttackLow && PlayStyle <= MinMax ? PlayStyle : AttackMid]);

@@ -65,10 +65,10 @@ using SearchControl = int (*)();
 
 // Everything a move decision takes from its caller.
 struct SearchInput {
-    int64_t budget;         // centiseconds the decision may take
-    int useBook;            // 1: a book move may answer before the search
-    const char *playStyle;  // name of the configured play style
-    int fixedSeed;          // 1: seed the generator with seed instead of the clock
+    int64_t budget;  // centiseconds the decision may take
+    int useBook;     // 1: a book move may answer before the search
+    int playStyle;   // a PlayStyleCode; UNKNOWN_PLAY_STYLE: reported, and the style in force kept
+    int fixedSeed;   // 1: seed the generator with seed instead of the clock
     uint32_t seed;
     int lastIteration;        // deepen at most to this depth (LAST_ITERATION for play)
     SearchReport report;      // where report lines go; null: the console line

@@ -2,8 +2,10 @@
 
 #include "search/state.h"
 
-SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr,
-                             nullptr,      0, 1,  0, 0, nullptr,        0};
+#include "eval/eval.h"
+
+SearchInput DecisionInput = {
+    START_BUDGET, 0, UNKNOWN_PLAY_STYLE, 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 1, 0, 0, nullptr, 0};
 int64_t ClockStart = 0;
 // Read at every node of every thread: kept off the lines the main thread writes.
 alignas(64) std::atomic<int32_t> StopFlag{0};

@@ -221,6 +221,28 @@ TEST_F(Engine, AnInstalledEngineKeepsWhatItLearnsInTheUsersFolder) {
     chmod(Path("usr/games").c_str(), 0755);
 }
 
+// A book line with a move that cannot be played is reported where each program
+// says things for a person: the console program on standard output, after the
+// hash lines; the UCI program on standard error, leaving its output to UCI.
+TEST_F(Engine, BookComplaintsGoWhereTheProgramTalksToAPerson) {
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/'").c_str()), 0);
+    WriteText(Path("tarnvik.bk"), "e2e4 e7e5\ne2e5\n");
+    const std::string complaint = "#error: line 2, lexem e2e5\n";
+    program = "tarnvik";
+    EngineRun console = RunEngine("quit\n");
+    EXPECT_EQ(console.status, 0);
+    EXPECT_EQ(console.out, BANNER + HASH_LINES + complaint + PROMPTS);
+    EXPECT_EQ(console.err, NO_LEARN_FILE);
+
+    unlink(Path("tarnvik.lrn").c_str());
+    program = "tarnvik-uci";
+    EngineRun uci = RunEngine("uci\nquit\n", Path("tarnvik-uci"));
+    EXPECT_EQ(uci.status, 0);
+    EXPECT_EQ(uci.out.substr(0, 13), "id name tarnv") << uci.out;
+    EXPECT_EQ(uci.out.find("#error"), std::string::npos) << uci.out;
+    EXPECT_EQ(uci.err, BANNER + HASH_LINES + NO_LEARN_FILE + complaint);
+}
+
 // A distributed-testing worker runs the UCI program alone, with no data file
 // beside it: it plays with the settings of the shipped configuration, says so
 // on standard error, uses no book and leaves nothing behind. A name that is

@@ -107,6 +107,29 @@ TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
     EXPECT_LT(ms, 1000) << "one second on the clock, and the move took longer";
 }
 
+// Play Style takes a name as the GUI is shown it (hyphens) or as the
+// configuration spells it (blanks), in any case; anything else is refused.
+TEST_F(Uci, PlayStyleTakesEitherSpellingInAnyCase) {
+    struct Case {
+        const char *value;
+        bool taken;
+    } cases[] = {
+        {"attack-high", true}, {"Min Max", true},   {"NORM", true},
+        {"attack low", true},  {"fast", false},     {"attack", false},
+        {"attack_mid", false}, {"min-max-", false}, {"attack-mid-attack-mid-attack-mid", false},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const Case &c : cases) {
+        engine.Send(std::string("setoption name Play Style value ") + c.value + "\nisready\n");
+        std::vector<std::string> lines = engine.ReadUntil("readyok", REPLY_MS);
+        if (c.taken)
+            EXPECT_EQ(lines, std::vector<std::string>{"readyok"}) << c.value;
+        else
+            EXPECT_TRUE(Contains(lines, std::string("Play Style: value \"") + c.value + "\" refused"))
+                << c.value;
+    }
+}
+
 // A fixed time per move is spent, not cut to nothing: the search runs until
 // its iterations fill most of the time (stopped at 95 %, or no new iteration
 // once 1/1.2 of it is gone), and a clock sent with it may only shorten it.

@@ -198,7 +198,7 @@ TEST_F(Decision, SearchedPositionIsLearntAndUpdatedInPlace) {
 TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
     ASSERT_EQ(SetStartPosition(), 1);
     PlayStyle = AttackMid;
-    Input.playStyle = "fast";
+    Input.playStyle = UNKNOWN_PLAY_STYLE;
     Move m = 0;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
@@ -206,7 +206,7 @@ TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
               "# error: play style unknow \n#        use default play style - <attack mid> \n");
     EXPECT_EQ(PlayStyle, AttackMid);
 
-    Input.playStyle = "norm";
+    Input.playStyle = Norm;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

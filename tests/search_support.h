@@ -16,7 +16,7 @@ inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = 
     SearchInput input = {};
     input.budget = budget;
     input.useBook = 0;
-    input.playStyle = "attack mid";
+    input.playStyle = AttackMid;
     input.fixedSeed = 1;
     input.seed = seed;
     input.lastIteration = lastIteration;

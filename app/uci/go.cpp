@@ -284,7 +284,7 @@ void Go(char *rest, uint64_t goNumber) {
     SearchInput input = PlayInput(BudgetFor(limits));
     // Analysis wants the search, not a book move.
     input.useBook = Settings.ownBook && !limits.infinite;
-    input.playStyle = PlayStyleName[Settings.playStyle];
+    input.playStyle = Settings.playStyle;
     input.lastIteration = LastIterationFor(limits);
     input.nodeLimit = limits.nodes > 0 ? uint64_t(limits.nodes) : 0;
     input.multiPv = Settings.multiPv;

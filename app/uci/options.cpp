@@ -1,6 +1,7 @@
 // The UCI options. Their defaults are the configuration's settings, so that
 // tarnvik and tarnvik-uci in one directory start out alike; a value the engine
 // cannot take is refused with an "info string" and the option keeps its value.
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,6 @@ UciSettings Settings;
 
 namespace {
 
-constexpr int PLAY_STYLES = 5;
 constexpr int NAME_BYTES = 64;
 constexpr int VALUE_BYTES = 64;
 constexpr int STYLE_NAME_BYTES = 24;
@@ -74,17 +74,21 @@ const char *ShownStyleName(int style, char *out, size_t size) {
     return out;
 }
 
-// The configuration's spelling is taken too.
+// The name as shown or as the configuration spells it, in any case: hyphens
+// read as blanks (no style's name holds a hyphen) and letters in lower case.
 void SetPlayStyle(const char *value) {
-    for (int style = 0; style < PLAY_STYLES; style++) {
-        char shown[STYLE_NAME_BYTES];
-        if (strcasecmp(value, PlayStyleName[style]) == 0 ||
-            strcasecmp(value, ShownStyleName(style, shown, sizeof shown)) == 0) {
-            Settings.playStyle = style;
-            return;
-        }
+    char name[STYLE_NAME_BYTES];
+    size_t length = strnlen(value, sizeof name);
+    int style = UNKNOWN_PLAY_STYLE;
+    if (length < sizeof name) {
+        for (size_t i = 0; i <= length; i++)
+            name[i] = value[i] == '-' ? ' ' : char(std::tolower(static_cast<unsigned char>(value[i])));
+        style = FindPlayStyle(name);
     }
-    Refuse("Play Style", value);
+    if (style == UNKNOWN_PLAY_STYLE)
+        Refuse("Play Style", value);
+    else
+        Settings.playStyle = style;
 }
 
 // A spin option's number within its bounds; refused with the option's name otherwise.
@@ -116,22 +120,6 @@ void SetCheck(const char *name, const char *value, int *setting) {
     if (!ReadCheck(value, setting)) Refuse(name, value);
 }
 
-// Words joined by single blanks until the stop word or the end; 0 when they do not fit.
-int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
-    size_t used = 0;
-    out[0] = '\0';
-    for (;;) {
-        char *word = NextWord(cursor);
-        if (word == nullptr) return 1;
-        if (stopWord != nullptr && strcasecmp(word, stopWord) == 0) return 1;
-        size_t length = strlen(word);
-        if (used + (used ? 1 : 0) + length + 1 > size) return 0;
-        if (used) out[used++] = ' ';
-        memcpy(out + used, word, length + 1);
-        used += length;
-    }
-}
-
 }  // namespace
 
 void InitSettings() {
@@ -143,9 +131,9 @@ void InitSettings() {
     Settings.multiPv = 1;
     Settings.threads = ConfiguredThreads();
     // A style the configuration does not name leaves the one in force, as a search would.
-    Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
-    for (int style = 0; style < PLAY_STYLES; style++)
-        if (strcmp(GetConfigValue("play style"), PlayStyleName[style]) == 0) Settings.playStyle = style;
+    Settings.playStyle = FindPlayStyle(GetConfigValue("play style"));
+    if (Settings.playStyle == UNKNOWN_PLAY_STYLE)
+        Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
 }
 
 void SendOptions() {

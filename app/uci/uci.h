@@ -19,6 +19,10 @@ void StartUciReader();  // loop.cpp
 
 // The words of a line: blanks and tabs separate them, cut in place.
 char *NextWord(char **cursor);
+// The words up to the stop word (taken too, matched in any case; null: none)
+// or the end, joined by single blanks into out; 0 when they do not fit in size
+// bytes with the final NUL.
+int JoinWords(char **cursor, const char *stopWord, char *out, size_t size);
 // The word with anything but printable ASCII replaced and cut to fit, for echoing.
 const char *Printable(const char *word, char *buffer, size_t size);
 constexpr size_t ECHO_BYTES = 48;
@@ -29,7 +33,7 @@ int ReadNumber(const char *word, int64_t *value);
 struct UciSettings {
     int64_t hashMiB;  // what the tables take now
     int ownBook;
-    int playStyle;           // index into PlayStyleName
+    int playStyle;           // a PlayStyleCode
     int learn;               // write the learn file at the end
     int ponder;              // only tells the GUI that the engine can ponder
     int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag

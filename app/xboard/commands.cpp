@@ -40,7 +40,6 @@ constexpr int LINE_READ_CHARS = 1022;
 static_assert(LINE_READ_CHARS + 2 <= TEXT_BUFFER_BYTES);
 
 constexpr int TEST_LAST_PLY = 163;
-constexpr int PLAY_STYLES = 5;
 
 const char *const HelpLines[] = {
     "#  move formet(user input):                 \n",
@@ -238,8 +237,8 @@ int DoProtover(LineWords *words) {
         SearchInput in = XboardInput(0);
         std::printf("feature option=\"Play Style -combo");
         for (int style = 0; style < PLAY_STYLES; style++)
-            std::printf("%s%s%s", style ? " /// " : " ",
-                        strcmp(in.playStyle, PlayStyleName[style]) == 0 ? "*" : "", PlayStyleName[style]);
+            std::printf("%s%s%s", style ? " /// " : " ", in.playStyle == style ? "*" : "",
+                        PlayStyleName[style]);
         std::printf("\"\n");
         std::printf("feature option=\"Learn -check %d\"\n", LearnSetting());
         std::printf("feature option=\"Own Book -check %d\"\n", in.useBook ? 1 : 0);
@@ -328,8 +327,8 @@ int DoOption(LineWords *words) {
     if (equals != nullptr) *equals = '\0';
     int check = LeadingInteger(value) != 0;
     if (strcmp(text, "Play Style") == 0) {
-        for (int style = 0; style < PLAY_STYLES; style++)
-            if (strcmp(value, PlayStyleName[style]) == 0) StyleOption = style;
+        int style = FindPlayStyle(value);
+        if (style != UNKNOWN_PLAY_STYLE) StyleOption = style;
     } else if (strcmp(text, "Learn") == 0) {
         LearnOption = check;
     } else if (strcmp(text, "Own Book") == 0) {

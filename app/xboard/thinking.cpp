@@ -214,7 +214,7 @@ void KeepAnalysis(const SearchResult &result) {
 SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
-    if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
+    if (StyleOption >= 0) input.playStyle = StyleOption;
     input.multiPv = MultiPvOption;
     if (CoresCommand > 0) input.threads = CoresCommand;
     input.report = ReportThinking;

@@ -18,7 +18,7 @@ extern int PonderOn;      // "hard": think on the opponent's time; "easy": not
 extern int AnalyzeMode;   // "analyze" until "exit"
 // The options set through "option NAME=VALUE"; -1 while the configuration's setting stands.
 extern int BookOption;
-extern int StyleOption;  // index into PlayStyleName
+extern int StyleOption;  // a PlayStyleCode
 extern int LearnOption;
 extern int MultiPvOption;  // lines shown as thinking output, best first
 extern int CoresCommand;   // the threads the GUI's "cores" gave; 0: the configured number
