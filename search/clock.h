@@ -1,6 +1,6 @@
-// Search clock, node counter, stop flag and the report of root improvements.
+// Search clock, node counter and stop flag.
 // Works on ClockStart, ClockNow, NodeCount and StopFlag (search/state.h); the decision resets them,
-// every search node calls CheckTime, the root search calls RecordBestLine.
+// every search node calls CheckTime.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,6 @@
 constexpr uint64_t CLOCK_CHECK_NODES = 64;
 // The search stops itself at this share of the budget, leaving room to send the move.
 constexpr int64_t STOP_PERCENT = 95;
-constexpr int LAST_LINE_KEPT = 10;  // moves of a new principal line kept for the next decision
 
 // Centiseconds of a monotonic clock, which no change of the system's time
 // moves: thinking time is measured on it.
@@ -41,11 +40,3 @@ inline int CheckTime() {
     if (++NodeCount < NextClockTest || StopFlag) return StopFlag;
     return TestClock();
 }
-
-// A new best root move of this thread; the main thread also keeps its line for
-// the next decision and reports it (bound: ReportBound). A further line of
-// MultiPV (PvIndex above 0) is only kept for ReportFurtherLines.
-void RecordBestLine(int score, Move move, int depth, const Move *line, int bound);
-// MultiPV: reports the further lines of the iteration (1 to lines - 1) best
-// first, as lines 2, 3, ...
-void ReportFurtherLines(int lines);

@@ -12,6 +12,7 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
@@ -46,6 +47,11 @@ void ResetThreadState() {
     BestMove = 0;
     BestScore = 0;
     BestDepth = 0;
+    BestLine[0] = 0;
+    BestBound = ExactScore;
+    SelDepth = 0;
+    CurrentRootMove = 0;
+    CurrentRootMoveNumber = 0;
     ScheduleClockTest();
 }
 
@@ -153,22 +159,25 @@ HelperSeed Seed;
 // One iteration of the root search, with the re-search when the score passes a
 // mate bound. A fail-high's move stays the answer when the re-search is cut
 // short before it has searched that move again and found nothing as good:
-// a mate that was seen is never traded for an older move. *bound says whether
-// the score is such a lower bound.
+// a mate that was seen is never traded for an older move, and its line is
+// reported again so that the last line shown is the move's. *bound says
+// whether the score is such a lower bound.
 int SearchIteration(int depth, NodeFlags root, int *bound) {
     *bound = ExactScore;
+    SelDepth = 0;
     int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, RootLine, 0);
     if (CheckTime()) return s;
     if (s <= -MATE_BOUND) return PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, RootLine, 0);
     if (s < MATE_BOUND) return s;
     const Move failHighMove = BestMove;
     const int32_t failHighScore = BestScore, failHighDepth = BestDepth;
+    Move failHighLine[ROOT_LINE_MOVES];
+    std::memcpy(failHighLine, RootLine, sizeof failHighLine);
+    failHighLine[ROOT_LINE_MOVES - 1] = 0;
     RootFailHighMove = failHighMove;
     s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, depth, root, RootLine, 0);
     if (StopFlag && RootFailHighMove != 0 && BestScore < failHighScore) {
-        BestMove = failHighMove;
-        BestScore = failHighScore;
-        BestDepth = failHighDepth;
+        RecordBestLine(failHighScore, failHighMove, failHighDepth, failHighLine, LowerBoundScore);
         *bound = LowerBoundScore;
     }
     RootFailHighMove = 0;
@@ -232,13 +241,34 @@ struct HelperThreads {
 };
 HelperThreads Helpers;
 
-// The root moves the caller allows (go searchmoves), when it names any legal one.
+int RootMoveAllowedAlready(Move m) {
+    for (int i = 0; i < RootAllowedCount; ++i)
+        if (RootAllowed[i] == m) return 1;
+    return 0;
+}
+
+// The root moves the caller allows (go searchmoves), when it names any legal
+// one; each once, so that their count says whether every legal move is allowed.
 void RestrictRootMoves(const SearchInput &input) {
     RootAllowedCount = 0;
     for (int i = 0; i < input.searchMoveCount && input.searchMoves && RootAllowedCount < MAX_ROOT_MOVES; ++i)
         for (int j = MoveStack.first[0]; j < MoveStack.first[1]; ++j)
-            if (MoveStack.moves[j] == input.searchMoves[i])
+            if (MoveStack.moves[j] == input.searchMoves[i] && !RootMoveAllowedAlready(input.searchMoves[i]))
                 RootAllowed[RootAllowedCount++] = input.searchMoves[i];
+}
+
+// The reply the best line expects, when it is legal after the move; else 0.
+// The move is made as a search ply, as the search made it, so the game record
+// (which may be full and would let its oldest ply go) stays as it is.
+Move ExpectedReply(Move move, Move reply) {
+    if (move == 0 || reply == 0) return 0;
+    MakeMove(move);
+    int legal = 0;
+    if (GenerateLegalMoves())
+        for (int i = MoveStack.first[1]; i < MoveStack.first[2] && !legal; ++i)
+            legal = MoveStack.moves[i] == reply;
+    UnmakeMove(move);
+    return legal ? reply : 0;
 }
 
 // The first root move the caller allows: played when the clock stops the
@@ -280,7 +310,7 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines) {
         found++;
     }
     PvIndex = 0;
-    ReportFurtherLines(found);
+    ReportAllLines(found);
 }
 
 }  // namespace
@@ -343,6 +373,8 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
         }
     }
 
+    // Read before the helpers are stopped, which raises the flag for them.
+    result->stopped = StopFlag != 0;
     Helpers.StopAndJoin();
     result->nodes = TotalNodes();
 
@@ -356,11 +388,14 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->depth = BestDepth;
     result->bound = bound;
     result->source = FromSearch;
-    if (!input.deferLearning) BookRecordResult(BestScore, BestDepth);
+    result->ponder = BestLine[0] == BestMove ? ExpectedReply(BestMove, BestLine[1]) : 0;
+    result->learnable = RootAllowedCount == 0 || RootAllowedCount == rootMoves;
+    if (!input.deferLearning) LearnDecision(*result);
     return 1;
 }
 
 void LearnDecision(const SearchResult &result) {
-    // A book move or a move before any score taught nothing.
-    if (result.source == FromSearch) BookRecordResult(result.score, result.depth);
+    // A book move or a move before any score taught nothing, and a search
+    // among some of the moves did not score the position.
+    if (result.source == FromSearch && result.learnable) BookRecordResult(result.score, result.depth);
 }

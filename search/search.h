@@ -29,6 +29,19 @@ constexpr int MAX_ROOT_MOVES = 256;  // more legal moves than any position has
 
 constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
+// Moves to mate of a score beyond the mate bound, negative when the root side
+// is mated; 0 for any other score. A mate score is MATE_SCORE less the plies
+// from the root to the mate.
+constexpr int MateMoves(int score) {
+    if (score <= MATE_BOUND && score >= -MATE_BOUND) return 0;
+    int plies = MATE_SCORE - (score > 0 ? score : -score);
+    int moves = plies > 1 ? (plies + 1) / 2 : 1;
+    return score > 0 ? moves : -moves;
+}
+static_assert(MateMoves(MATE_SCORE - 1) == 1 && MateMoves(MATE_SCORE - 3) == 2 &&
+              MateMoves(2 - MATE_SCORE) == -1);
+static_assert(MateMoves(MATE_BOUND) == 0 && MateMoves(-MATE_BOUND) == 0);
+
 // One report of the search: a new best root line. A root move that fails high
 // is reported before its re-search as a lower bound of its score.
 enum ReportBound : int32_t { ExactScore = 0, LowerBoundScore = 1 };
@@ -40,6 +53,7 @@ struct SearchLine {
     uint64_t nodes;      // of every search thread
     const Move *moves;   // the line, zero-terminated
     int32_t lineNumber;  // 1: the best line; K: MultiPV's K-th best
+    int32_t selDepth;    // the deepest ply the main search thread has reached in this iteration
 };
 using SearchReport = void (*)(const SearchLine &line);
 
@@ -77,12 +91,25 @@ enum ResultSource : int32_t {
 
 // What a decision hands back to its caller.
 struct SearchResult {
-    Move move;       // 0 only with NoLegalMove
-    int32_t score;   // from the root side's point of view; 0 unless FromSearch
-    int32_t depth;   // the iteration that scored the move; 0 unless FromSearch
-    int32_t bound;   // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
-    int32_t source;  // ResultSource
-    uint64_t nodes;  // visited by every search thread
+    Move move;          // 0 only with NoLegalMove
+    int32_t score;      // from the root side's point of view; 0 unless FromSearch
+    int32_t depth;      // the iteration that scored the move; 0 unless FromSearch
+    int32_t bound;      // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
+    int32_t source;     // ResultSource
+    uint64_t nodes;     // visited by every search thread
+    Move ponder;        // the reply the move's line expects, legal after the move; 0 when there is none
+    int32_t stopped;    // 1: the caller, a limit or the clock ended the search; 0: it ended on its own
+    int32_t learnable;  // 1: the score is the position's: every legal root move was searched
+};
+
+// The figures of the search under way, or of the last one once it has ended.
+struct SearchProgress {
+    int64_t elapsed;         // centiseconds at the latest clock reading since the budget started running
+    uint64_t nodes;          // of every search thread
+    int32_t depth;           // the iteration under way
+    int32_t selDepth;        // the deepest ply of that iteration so far
+    Move rootMove;           // the root move being searched; 0 before the first
+    int32_t rootMoveNumber;  // its place in the root search's order, from 1
 };
 
 // search/trans.cpp: makes the transposition tables for a "hash size" setting
@@ -110,3 +137,6 @@ int ChooseMove(const SearchInput &input, SearchResult *result);
 // be its root again), for a decision that deferred it: a ponder search whose
 // predicted move came.
 void LearnDecision(const SearchResult &result);
+// search/report.cpp: for a caller that shows how a search is going, from its
+// control function or between searches (the main search thread's figures).
+SearchProgress ReadSearchProgress();

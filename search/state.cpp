@@ -21,6 +21,8 @@ constinit thread_local uint64_t NextClockTest = 0;
 constinit thread_local Move BestMove = 0;
 constinit thread_local int32_t BestScore = 0;
 constinit thread_local int32_t BestDepth = 0;
+constinit thread_local Move BestLine[ROOT_LINE_MOVES] = {};
+constinit thread_local int32_t BestBound = ExactScore;
 
 // Written by the main thread before the helpers start; read by every thread.
 Move RootAllowed[MAX_ROOT_MOVES];
@@ -33,6 +35,9 @@ FurtherLineRecord FurtherLines[MAX_MULTI_PV];
 
 constinit thread_local int32_t RootSide = White;
 constinit thread_local int32_t IterationDepth = 0;
+constinit thread_local int32_t SelDepth = 0;
+constinit thread_local Move CurrentRootMove = 0;
+constinit thread_local int32_t CurrentRootMoveNumber = 0;
 constinit thread_local int32_t QueensOnBoard = 0;
 constinit thread_local Move RootLine[ROOT_LINE_MOVES] = {};
 constinit thread_local LineBlock *LineQueueHead = nullptr;

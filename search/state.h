@@ -74,10 +74,18 @@ extern constinit thread_local uint64_t NextClockTest;  // NodeCount at which Che
 extern constinit thread_local Move BestMove;      // best root move found; 0 before the first root improvement
 extern constinit thread_local int32_t BestScore;  // its score, from the root side's point of view
 extern constinit thread_local int32_t BestDepth;  // the iteration depth that found it
+// The main thread's alone: the line of BestMove, zero-terminated, and whether
+// its score is exact or a lower bound (ReportBound).
+extern constinit thread_local Move BestLine[ROOT_LINE_MOVES];
+extern constinit thread_local int32_t BestBound;
 
 // The root and the iteration.
 extern constinit thread_local int32_t RootSide;        // side to move when the decision began
 extern constinit thread_local int32_t IterationDepth;  // depth of the iteration under way
+extern constinit thread_local int32_t SelDepth;        // the deepest ply this iteration has reached
+// The root move being searched and its place in this root search's order, from 1.
+extern constinit thread_local Move CurrentRootMove;
+extern constinit thread_local int32_t CurrentRootMoveNumber;
 extern constinit thread_local int32_t
     QueensOnBoard;  // both sides had a queen at the root: null moves allowed
 extern constinit thread_local Move RootLine[ROOT_LINE_MOVES];            // principal line of the root search
@@ -103,7 +111,8 @@ struct FurtherLineRecord {
     Move moves[ROOT_LINE_MOVES];  // zero-terminated; moves[0] is 0 before the line has a score
     int32_t score;
     int32_t depth;
-    int32_t bound;  // ReportBound
+    int32_t bound;     // ReportBound
+    int32_t selDepth;  // SelDepth when the line was found
 };
 extern FurtherLineRecord FurtherLines[MAX_MULTI_PV];  // the main thread's alone
 

@@ -27,7 +27,7 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         // options, with the values in force, before its own "done".
         {"xboard\nprotover 2\nprotover 1\n",
          "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
-         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\nfeature exclude=1\n"
          "feature variants=\"normal,fischerandom\"\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "
@@ -38,7 +38,7 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
          ""},
         // The options set show in the next announcement.
         {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\nprotover 2\n",
-         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\nfeature exclude=1\n"
          "feature variants=\"normal,fischerandom\"\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// attack mid /// attack high /// *norm /// min "

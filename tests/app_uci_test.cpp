@@ -88,7 +88,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     engine.Send("position startpos moves e2e4 e7e5\ngo depth 3\n");
     lines = engine.ReadUntil("bestmove", REPLY_MS);
     ExpectOnlyUci(lines);
-    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 score cp ")) << lines.front();
+    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 seldepth ")) << lines.front();
     EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5"}), "");
     EXPECT_FALSE(LearnFileWritten());
     engine.CloseInput();
@@ -357,6 +357,14 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         std::function<void(const std::vector<std::string> &)> check;
     } cases[] = {
         {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8", nullptr},
+        // The first search only bounds this mate; the re-search proves its distance.
+        {"position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1\n",
+         "go depth 6",
+         "",
+         "",
+         {"score mate 2 "},
+         "g3g6 ponder f7g6",
+         nullptr},
         {"position startpos\n", "go depth 0", "", "", {"go: depth 0 is taken as depth 1"}, nullptr, nullptr},
         {"position startpos\n", "go nodes 0", "", "", {"go: nodes 0 is taken as nodes 1"}, nullptr, nullptr},
         {"position startpos\n",
@@ -456,6 +464,51 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         else
             EXPECT_NE(LegalBestMove(lines, START, {}), "");
     }
+}
+
+// Every line the engine sends in the next ms milliseconds.
+std::vector<std::string> ReadFor(PipedEngine &engine, int ms) {
+    std::vector<std::string> lines;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string line;
+    for (;;) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !engine.ReadLine(&line, int(left.count()))) return lines;
+        lines.push_back(line);
+    }
+}
+
+// What a person watching a long search sees: the selective depth on every
+// line with a depth, the root move being searched after the first second, and
+// at a ponder hit the line so far at once, not when the iteration ends.
+TEST_F(Uci, LongSearchesShowSelectiveDepthCurrentMoveAndTheLineAtAPonderHit) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("position startpos\ngo infinite\n");
+    std::vector<std::string> lines = ReadFor(engine, 1500);
+    engine.Send("stop\n");
+    std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    ExpectOnlyUci(lines);
+    bool current = false;
+    for (const std::string &line : lines) {
+        if (StartsWith(line, "info depth ")) {
+            EXPECT_NE(line.find(" seldepth "), std::string::npos) << line;
+        }
+        current = current || (line.find(" currmove ") != std::string::npos &&
+                              line.find(" currmovenumber ") != std::string::npos);
+    }
+    EXPECT_TRUE(current) << "no currmove after the first second";
+    EXPECT_NE(LegalBestMove(lines, START, {}), "");
+
+    engine.Send("position startpos moves e2e4\ngo ponder wtime 600000 btime 600000\n");
+    ReadFor(engine, 500);  // the ponder search's lines so far
+    engine.Send("ponderhit\n");
+    std::string line;
+    ASSERT_TRUE(engine.ReadLine(&line, QUIET_MS)) << "nothing after the ponder hit";
+    EXPECT_TRUE(StartsWith(line, "info depth ")) << line;
+    engine.Send("stop\n");
+    EXPECT_NE(LegalBestMove(engine.ReadUntil("bestmove", REPLY_MS), START, {"e2e4"}), "");
 }
 
 TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {

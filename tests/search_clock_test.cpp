@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "search/clock.h"
+#include "search/report.h"
 #include "tests/search_support.h"
 
 namespace {
@@ -94,7 +97,7 @@ TEST_F(ClockAndReport, RecordBestLineKeepsGameMovesAndTenMovesOfTheLine) {
     EXPECT_EQ(reported.depth, 15);
     EXPECT_EQ(reported.score, -250);
     EXPECT_EQ(reported.bound, LowerBoundScore);
-    EXPECT_EQ(reported.moves, line);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(reported.moves[i], line[i]) << i;
     EXPECT_EQ(BestMove, line[0]);
     EXPECT_EQ(BestScore, -250);
     EXPECT_EQ(BestDepth, 15);
@@ -102,6 +105,49 @@ TEST_F(ClockAndReport, RecordBestLineKeepsGameMovesAndTenMovesOfTheLine) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(LastLine[1 + i], line[i]);
     EXPECT_EQ(LastLine[11], Move(0));
     EXPECT_EQ(LastLineGameKey, Pos.startKey);
+}
+
+// MultiPV: the lines of an iteration are reported together, best first and
+// numbered in that order, whatever order they were found in; a further line
+// that outscores the best line becomes the decision's move and line.
+TEST_F(ClockAndReport, AllLinesAreReportedBestFirstAndTheMoveIsTheFirstLine) {
+    const Move a = Parse("e2e4"), b = Parse("d2d4"), c = Parse("g1f3");
+    const Move lineA[] = {a, 0}, lineB[] = {b, 0}, lineC[] = {c, 0};
+    static std::vector<std::pair<int, int>> shown;  // line number, score
+    static std::vector<Move> firstMoves;
+    DecisionInput.report = [](const SearchLine &line) {
+        shown.push_back({line.lineNumber, line.score});
+        firstMoves.push_back(line.moves[0]);
+    };
+    struct Case {
+        int scores[3];  // of the best line, then the further lines in the order found
+        Move move;      // the decision's move afterwards
+    } cases[] = {
+        {{-207, -206, -207}, b},
+        {{30, 20, 10}, a},
+        {{10, 20, 30}, c},
+        {{10, 10, 10}, a},  // equal scores keep the order found
+    };
+    for (const Case &k : cases) {
+        RecordBestLine(k.scores[0], a, 9, lineA, ExactScore);
+        PvIndex = 1;
+        RecordBestLine(k.scores[1], b, 9, lineB, ExactScore);
+        PvIndex = 2;
+        RecordBestLine(k.scores[2], c, 9, lineC, ExactScore);
+        PvIndex = 0;
+        shown.clear();
+        firstMoves.clear();
+        ReportAllLines(3);
+        ASSERT_EQ(shown.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shown[i].first, i + 1);
+        EXPECT_GE(shown[0].second, shown[1].second);
+        EXPECT_GE(shown[1].second, shown[2].second);
+        EXPECT_EQ(BestMove, k.move);
+        EXPECT_EQ(firstMoves[0], k.move);
+        EXPECT_EQ(BestLine[0], k.move);
+        EXPECT_EQ(BestScore, shown[0].second);
+    }
+    DecisionInput.report = nullptr;
 }
 
 }  // namespace

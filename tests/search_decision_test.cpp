@@ -61,15 +61,30 @@ TEST_F(Decision, FindsMatesInOneAndTwo) {
         {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - -", "d8d1", MATE_SCORE - 1},
         {"k7/8/2K5/8/8/8/8/7R w - -", "", MATE_SCORE - 3},  // Kb6 Kb8 Rh8 and others
         {"7r/8/8/8/8/2k5/8/K7 b - -", "", MATE_SCORE - 3},
+        // A sacrifice whose mate the first search only bounds at the mate bound.
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", "g3g6", MATE_SCORE - 3},
+        // Whatever Black does, Rh8 mates: the distance of being mated.
+        {"k7/8/1K6/8/8/8/8/7R b - -", "a8b8", 2 - MATE_SCORE},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(ReadFen(c.fen), 1) << c.fen;
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << c.fen;
         EXPECT_EQ(Result.score, c.score) << c.fen;
+        EXPECT_EQ(Result.bound, ExactScore) << c.fen;
         if (*c.move) {
             EXPECT_EQ(Text(m), c.move) << c.fen;
         }
+        // The expected reply is legal after the move; after a mate there is none.
+        if (c.score == MATE_SCORE - 1) {
+            EXPECT_EQ(Result.ponder, Move(0)) << c.fen;
+            continue;
+        }
+        ASSERT_NE(Result.ponder, Move(0)) << c.fen;
+        ASSERT_EQ(InsertMoveInGame(m, 0), 1);
+        Move reply = 0;
+        EXPECT_EQ(TextToMove(Text(Result.ponder).c_str(), &reply), 1) << c.fen;
+        EXPECT_EQ(reply, Result.ponder) << c.fen;
     }
 }
 
@@ -249,25 +264,27 @@ TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
 }
 
 // A root move that fails high at the mate bound is the answer even when the
-// re-search is stopped before it has searched that move again: here g3g6
-// mates in two, and with this seed the re-search starts with the older best
-// move, f6h5. Node limits from the fail-high on stop the re-search at every
-// clock reading of its first moves.
+// re-search is stopped before it has searched that move again, and its line
+// is the last one reported: here g3g6 mates in two, and with this seed the
+// re-search starts with other moves. Node limits from the fail-high on stop
+// the re-search at every clock reading of its first moves.
 TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     const char *mateInTwo = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -";
     static uint64_t failHighNodes;
     static SearchLine failHigh;
+    static Move lastReported;
     Input.budget = 100000;
     Input.report = [](const SearchLine &line) {
         if (line.bound == LowerBoundScore && failHighNodes == 0) {
             failHighNodes = line.nodes;
             failHigh = line;
         }
+        lastReported = line.moves[0];
     };
     failHighNodes = 0;
     ASSERT_EQ(ReadFen(mateInTwo), 1);
     LastLineGameKey = ~Pos.startKey;  // no history from earlier decisions: every run alike
-    constexpr uint32_t SEED = 1;
+    constexpr uint32_t SEED = 18;
     Move m = 0;
     ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
     ASSERT_NE(failHighNodes, 0u) << "the fixture no longer fails high";
@@ -285,11 +302,55 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
         if (Result.bound == LowerBoundScore) {
             ++kept;
             EXPECT_GE(Result.score, MATE_BOUND) << limit;
+            EXPECT_EQ(Text(lastReported), "g3g6") << limit;
         }
     }
     EXPECT_GT(kept, 0) << "no limit stopped the re-search before it searched the fail-high move";
     Input.report = nullptr;
     Input.nodeLimit = 0;
+}
+
+// What the result says about how the search ended and whether its score is
+// the position's: a search among some root moves is not learnt.
+TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
+    static Move someMoves[3];
+    struct Case {
+        const char *what;
+        int64_t budget;
+        int lastIteration, threads;
+        uint64_t nodeLimit;
+        int allowed;  // root moves named: 0 none, 1 one, 3 every legal move (one twice)
+        int stopped, learnt;
+    } cases[] = {
+        {"deepened as far as asked", 100000, 3, 1, 0, 0, 0, 1},
+        {"with a helper thread", 100000, 3, 2, 0, 0, 0, 1},
+        {"the node limit", 100000, LAST_ITERATION, 1, 20000, 0, 1, 1},
+        {"the clock", 1, LAST_ITERATION, 1, 0, 0, 1, 1},
+        {"one root move of two", 100000, 3, 1, 0, 1, 0, 0},
+        {"every root move named", 100000, 3, 1, 0, 3, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BookClear();
+        // In check, with two legal moves: Ka2 and Kb2.
+        ASSERT_EQ(ReadFen("k7/8/8/8/8/8/8/K6r w - -"), 1);
+        someMoves[0] = someMoves[1] = Parse("a1b2");
+        someMoves[2] = Parse("a1a2");
+        Input.budget = c.budget;
+        Input.threads = c.threads;
+        Input.nodeLimit = c.nodeLimit;
+        Input.searchMoves = c.allowed ? someMoves : nullptr;
+        Input.searchMoveCount = c.allowed;
+        Move m = 0;
+        ASSERT_EQ(Decide(&m, c.lastIteration), 1);
+        ASSERT_EQ(Result.source, FromSearch);
+        EXPECT_EQ(Result.stopped, c.stopped);
+        EXPECT_EQ(Snapshot().size(), size_t(c.learnt));
+    }
+    Input.threads = 1;
+    Input.nodeLimit = 0;
+    Input.searchMoves = nullptr;
+    Input.searchMoveCount = 0;
 }
 
 // A node limit stops one thread within a few nodes of it (those that unwind),

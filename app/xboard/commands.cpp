@@ -118,7 +118,13 @@ int LeadingInteger(const char *text) {
 // commands that change the position restart it.
 int AnalysisPending = 0;
 
+// The root moves "exclude" took out of the analysis, until "include" puts
+// them back or the position changes.
+Move Excluded[MAX_ROOT_MOVES];
+int ExcludedCount = 0;
+
 void PositionChanged() {
+    ExcludedCount = 0;
     if (AnalyzeMode) AnalysisPending = 1;
 }
 
@@ -229,8 +235,8 @@ int DoNew(LineWords *) {
 // with its value in force, before the final "done".
 int DoProtover(LineWords *words) {
     if (LeadingInteger(NextWord(words)) >= 2) {
-        for (const char *feature :
-             {"ping=1", "setboard=1", "analyze=1", "memory=1", "variants=\"normal,fischerandom\""})
+        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1", "exclude=1",
+                                    "variants=\"normal,fischerandom\""})
             std::printf("feature %s\n", feature);
         std::printf("feature myname=\"tarnvik %s\"\n", EngineVersion());
         SearchInput in = XboardInput(0);
@@ -382,6 +388,43 @@ int DoVariant(LineWords *words) {
     return 1;
 }
 
+int ExcludedAt(Move m) {
+    for (int i = 0; i < ExcludedCount; i++)
+        if (Excluded[i] == m) return i;
+    return -1;
+}
+
+// "exclude MOVE", "exclude all", "include MOVE", "include all": the root
+// moves the analysis leaves out. A move that is not legal here changes nothing.
+int ChangeExclusions(LineWords *words, bool exclude) {
+    const char *word = NextWord(words);
+    if (word != nullptr && strcmp(word, "all") == 0) {
+        ExcludedCount = 0;
+        if (exclude) {
+            searchPly = 0;
+            GenerateLegalMoves();
+            for (int i = MoveStack.first[0]; i < MoveStack.first[1] && ExcludedCount < MAX_ROOT_MOVES; i++)
+                Excluded[ExcludedCount++] = MoveStack.moves[i];
+        }
+    } else {
+        Move m;
+        if (word == nullptr || !TextToMove(word, &m)) {
+            std::fprintf(stderr, "# error: %s %s: no legal move \n", words->command,
+                         word != nullptr ? word : "");
+            return 1;
+        }
+        int at = ExcludedAt(m);
+        if (exclude && at < 0 && ExcludedCount < MAX_ROOT_MOVES) Excluded[ExcludedCount++] = m;
+        if (!exclude && at >= 0) Excluded[at] = Excluded[--ExcludedCount];
+    }
+    if (AnalyzeMode) AnalysisPending = 1;
+    return 1;
+}
+
+int DoExclude(LineWords *words) { return ChangeExclusions(words, true); }
+
+int DoInclude(LineWords *words) { return ChangeExclusions(words, false); }
+
 int DoGo(LineWords *) {
     EngineTurn(false);
     return 1;
@@ -525,6 +568,8 @@ const Command Commands[] = {
     {"usermove", Match::Equal, DoUsermoveWord},
     {"memory", Match::Equal, DoMemory},
     {"option", Match::Equal, DoOption},
+    {"exclude", Match::Equal, DoExclude},
+    {"include", Match::Equal, DoInclude},
     {"result", Match::Equal, DoNothing},
     {"computer", Match::Equal, DoNothing},
     {"name", Match::Equal, DoNothing},
@@ -534,10 +579,17 @@ const Command Commands[] = {
     {"rejected", Match::Equal, DoNothing},
 };
 
-// What may run beside a ponder search or an analysis without stopping it:
-// nothing that changes the position, the game or the tables.
+// What may run beside a ponder search without stopping it: nothing that
+// changes the position, the game or the tables.
 const char *const WHILE_THINKING[] = {"time",     "otim", "post",   "nopost", "ping",     ".",       "hard",
                                       "computer", "name", "rating", "random", "accepted", "rejected"};
+
+// An analysis goes on beside these too: they change nothing it searches with.
+const char *const BESIDE_ANALYSIS[] = {"easy", "st", "level", "result", "help", "xboard"};
+// These change what the search uses (its tables, threads, lines or style) or
+// its root moves: the analysis restarts on the same position once they have run.
+const char *const RESTART_ANALYSIS[] = {"memory", "cores", "exclude", "include"};
+const char *const RESTART_OPTIONS[] = {"MultiPV", "Play Style", "Clear Hash"};
 
 // The reader acts on "?" alone: it stops the engine's own search at once.
 const ReaderWord XBOARD_WORDS[] = {{"?", ReaderStop}};
@@ -553,6 +605,26 @@ bool Matches(const Command &command, const char *word) {
     }
     return false;
 }
+
+template <size_t N>
+bool InList(const char *word, const char *const (&list)[N]) {
+    for (const char *entry : list)
+        if (strcmp(word, entry) == 0) return true;
+    return false;
+}
+
+// A word some command takes (the dispatch table's words, not the moves).
+bool IsCommandWord(const char *word) {
+    for (const Command &command : Commands)
+        if (command.match != Match::UserMove && Matches(command, word)) return true;
+    return false;
+}
+
+// Whether the move reader would try the word as a move (it starts with a
+// square's name, or is castling), which needs the board: such a word never
+// runs beside an analysis, whose board is in the middle of its search. Only
+// the look is judged.
+bool MoveReaderTakes(const char *word) { return SquareFromName(word) >= 0 || LooksLikeMove(word); }
 
 }  // namespace
 
@@ -573,15 +645,38 @@ void DispatchLine(char *line) {
 char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
 
 int RunsWhileThinking(const char *line, int pondering) {
+    if (!pondering) return LineDuringAnalysis(line) == DuringAnalysis::RunsBeside;
     char copy[TEXT_BUFFER_BYTES];
     JoinText(copy, sizeof copy, line);
     char *cursor = copy;
     const char *word = NextCommandWord(&cursor);
-    if (word == nullptr) return 1;
-    if (!pondering && strcmp(word, "easy") == 0) return 1;
-    for (const char *harmless : WHILE_THINKING)
-        if (strcmp(word, harmless) == 0) return 1;
-    return 0;
+    return word == nullptr || InList(word, WHILE_THINKING);
+}
+
+DuringAnalysis LineDuringAnalysis(const char *line) {
+    char copy[TEXT_BUFFER_BYTES];
+    JoinText(copy, sizeof copy, line);
+    char *cursor = copy;
+    const char *word = NextCommandWord(&cursor);
+    if (word == nullptr || InList(word, WHILE_THINKING) || InList(word, BESIDE_ANALYSIS))
+        return DuringAnalysis::RunsBeside;
+    if (InList(word, RESTART_ANALYSIS)) return DuringAnalysis::Restarts;
+    if (strcmp(word, "option") == 0) {
+        char *name = cursor + strspn(cursor, " ");
+        name[strcspn(name, "=\r\n")] = '\0';
+        return InList(name, RESTART_OPTIONS) ? DuringAnalysis::Restarts : DuringAnalysis::RunsBeside;
+    }
+    // Any other command, and a move, changes the position or the game; a word
+    // that is neither is answered as unknown and the search goes on.
+    if (IsCommandWord(word) || MoveReaderTakes(word)) return DuringAnalysis::Ends;
+    return DuringAnalysis::RunsBeside;
+}
+
+int AnalysedRootMoves(Move *allowed) {
+    int count = 0;
+    for (int i = MoveStack.first[0]; i < MoveStack.first[1] && count < MAX_ROOT_MOVES; i++)
+        if (ExcludedAt(MoveStack.moves[i]) < 0) allowed[count++] = MoveStack.moves[i];
+    return count;
 }
 
 int LearnSetting() {
@@ -595,11 +690,16 @@ void CommandLoop() {
     uint64_t unused = 0;
     LoopEnds = false;
     while (!LoopEnds && NextLine(&line, &unused)) {
+        // What the analysis of the position found is learnt while it is still on the board.
+        if (LineDuringAnalysis(line.c_str()) == DuringAnalysis::Ends) LearnKeptAnalysis();
         DispatchLine(line.data());
         std::string waiting;
+        // The analysis starts once no command waits: on the new position, or
+        // on the same one after the line that stopped it.
         if (!LoopEnds && AnalyzeMode && AnalysisPending && !PeekLine(&waiting)) {
             AnalysisPending = 0;
-            Analyze();
+            if (Analyze()) AnalysisPending = 1;
         }
     }
+    LearnKeptAnalysis();
 }
