@@ -1,10 +1,12 @@
 // The transposition tables sized in megabytes, as interfaces ask for them
-// (UCI's Hash option, xboard's memory command).
+// (UCI's Hash option, xboard's memory command), and the search threads an
+// interface may have.
 #include <cstdio>
 
 #include "app/hashsize.h"
 #include "search/search.h"
 #include "search/trans.h"
+#include "util/machine.h"
 
 int64_t HashMiBOfPower(int power) { return int64_t(TransBytes(uint64_t(1) << power) >> 20); }
 
@@ -21,15 +23,14 @@ int HashPowerInForce() {
     return power;
 }
 
-int ResizeHashTables(int power) {
-    int before = HashPowerInForce();
-    for (int p = power; p >= SMALLEST_HASH_POWER;) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", 2 * p);
-        if (HashInit(text, stderr)) return p;
-        p = p > before ? before : p - 1;
-    }
-    return 0;
+int ResizeHashTables(int power, int threads) {
+    // Refused, the tables in force stay as they were.
+    return HashInit(2 * power, threads, stderr) ? power : HashPowerInForce();
+}
+
+int SearchThreadsFor(int asked) {
+    const int cpus = UsableCpus();
+    return asked < 1 ? 1 : asked > cpus ? cpus : asked;
 }
 
 static_assert(SMALLEST_HASH_POWER == HASH_SIZE_MIN / 2 && LARGEST_HASH_POWER == HASH_SIZE_MAX / 2);

@@ -1,6 +1,6 @@
-// The frame of one run: where the data files are, whether another engine is
-// already running, the console, the banner, building the tables, loading what
-// was learnt (or the book) and writing it back at the end.
+// The frame of one run: where the data files are, whether another engine of
+// this user is already running, the console, the banner, building the tables
+// and loading the data files (the learn file's part is app/learnfile.cpp).
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,12 +14,15 @@
 #include <initializer_list>
 
 #include "config/config.h"
+#include "app/learnfile.h"
 #include "app/startup.h"
+#include "app/hashsize.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/trans.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -41,8 +44,10 @@ int LastPathBuffer = PATH_BUFFERS - 1;
 
 // The instance marker is a socket bound in the abstract namespace: the kernel
 // drops the name when the process ends in any way, a crash or a kill included,
-// so a dead engine can never leave learning disabled behind it.
-constexpr char INSTANCE_NAME[] = "tarnvik.instance";
+// so a dead engine can never leave learning disabled behind it. The name ends
+// in the user's number: each user learns in a learn file of their own, so one
+// user's engine must not keep another's from writing.
+constexpr char INSTANCE_NAME[] = "tarnvik.instance.";
 
 // An installed engine's data relative to its executable: PREFIX/games/ holds
 // the programs and PREFIX/share/games/tarnvik/ their data, so any prefix and a
@@ -119,7 +124,8 @@ bool MakeDirs(char *path) {
 }
 
 // $XDG_DATA_HOME/tarnvik/, else $HOME/.local/share/tarnvik/; only absolute
-// bases count, as the XDG rules say.
+// bases count, as the XDG rules say. Made when missing; when it cannot be, it
+// is still the learn file's folder, and the end of the run names it and why.
 bool UserDataDir(char *out, size_t size) {
     const char *xdg = std::getenv("XDG_DATA_HOME");
     const char *home = std::getenv("HOME");
@@ -133,19 +139,23 @@ bool UserDataDir(char *out, size_t size) {
     char path[FILE_PATH_BYTES];
     JoinText(path, sizeof path, base, USER_DATA_DIR);
     if (strlen(path) + 1 >= size || strlen(path) + 1 >= sizeof path - 1) return false;
-    if (!MakeDirs(path)) return false;
+    if (!MakeDirs(path)) NoteLearnDirProblem(path, errno);
     JoinText(out, size, path);
     return true;
 }
 
+// The folder that holds the program's files: the program's directory, or the
+// working folder when the program's name has no '/' (a name cut at a '\\'
+// names files in the working folder, as the data files are found).
+const char *ProgramFolder() { return strchr(ProgramDir, '/') != nullptr ? ProgramDir : "."; }
+
 }  // namespace
 
 void FindDataDirs() {
-    const char *here = ProgramDir[0] != '\0' ? ProgramDir : ".";
     // The files beside the program, in a directory the user can write: today's
     // layout, used as it always was.
     if (NameExists(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
-        if (access(here, W_OK) == 0) return;
+        if (access(ProgramFolder(), W_OK) == 0) return;
     } else {
         // Started by a name that does not lead to the program (a bare name
         // found on the PATH): the files beside the executable itself, else the
@@ -178,8 +188,9 @@ int CheckSecondInstance() {
     memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     // sun_path[0] stays 0: that selects the abstract namespace.
-    memcpy(address.sun_path + 1, INSTANCE_NAME, sizeof INSTANCE_NAME - 1);
-    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + sizeof INSTANCE_NAME - 1);
+    int name = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "%s%u", INSTANCE_NAME,
+                             unsigned(getuid()));
+    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name));
     if (bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) return 0;  // kept open
     int error = errno;
     close(fd);
@@ -188,7 +199,17 @@ int CheckSecondInstance() {
 
 int InitEngine(FILE *messages) {
     InitAttackTables();
-    if (!HashInit(GetConfigValue("hash size"), messages)) return 0;
+    int hashSize = 0;
+    if (!ReadHashSize(GetConfigValue("hash size"), &hashSize, messages)) return 0;
+    // Tables larger than the machine can give would not let the engine start:
+    // the largest that fit are made instead, and the setting's fate is told.
+    int fitting = hashSize;
+    while (fitting >= HASH_SIZE_MIN && !HashSizeFits(fitting)) fitting -= 2;
+    if (fitting < HASH_SIZE_MIN) fitting = hashSize;  // HashInit reports why not
+    if (fitting != hashSize)
+        std::fprintf(stderr, "# error: \"hash size\"=%d needs more memory than the machine has; %d in use \n",
+                     hashSize, fitting);
+    if (!HashInit(fitting, ConfiguredThreads(), messages)) return 0;
     BuildEvalTables();
     return 1;
 }
@@ -197,7 +218,7 @@ SearchInput PlayInput(int64_t budget) {
     SearchInput input = {};
     input.budget = budget;
     input.useBook = strcmp(GetConfigValue("book move"), "auto") == 0;
-    input.playStyle = GetConfigValue("play style");
+    input.playStyle = FindPlayStyle(GetConfigValue("play style"));
     input.lastIteration = LAST_ITERATION;
     input.threads = ConfiguredThreads();
     input.strengthElo = ConfiguredStrength();
@@ -214,7 +235,7 @@ int ConfiguredStrength() {
 int ConfiguredThreads() {
     int64_t threads = 1;
     ReadInteger(GetConfigValue("threads"), WHITE_SPACE, MAX_SEARCH_THREADS, &threads);
-    return threads < 1 ? 1 : int(threads);
+    return SearchThreadsFor(int(threads));
 }
 
 void MakeConsoleUnbuffered() {
@@ -259,192 +280,10 @@ int LoadSettings(const char *builtInConfig) {
 int LoadEngine(FILE *messages, const char *builtInConfig) {
     FindDataDirs();
     if (!LoadSettings(builtInConfig)) return 0;
-    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook();
-}
-
-namespace {
-
-// Set when a learn file was refused and stays where it was (not kept aside):
-// the end of the run then leaves it alone rather than write over it, whatever
-// a front end's own learn setting says.
-int KeepRefusedLearnFile = 0;
-
-// Set when the book could not be read for a run that loaded no learn file: what
-// such a run learns is its searches alone, and written as the learn file it
-// would take the book's place at every later start.
-int BookUnread = 0;
-
-// The learn file as this run found it, so that the end of the run can tell
-// whether another program (the learn tool, say) wrote it in the meantime.
-FileIdentity LearnFileAtStart = {};
-
-// Held open with a shared lock by the engine that will write the learn file at
-// its end; the learn tool refuses to write a file locked so.
-int LearnFileLock = -1;
-
-// The value of "learn file write" that writes the learn file even from a run
-// whose book could not be read.
-constexpr const char *LEARN_WRITE_ALWAYS = "always";
-
-bool LearnFileIsWritten() {
-    return SecondInstance == 0 && strcmp(GetConfigValue("learn file write"), "disable") != 0;
-}
-
-// Refusals the writer at the end repeats on its own (it never replaces a file
-// that is not regular, nor writes through a link it does not trust), so the
-// file can stay where it is.
-bool WriterRefusesToo(FileStatus why) {
-    return why == FILE_NOT_REGULAR || why == FILE_LINK_NOT_OWNED || why == FILE_LINK_SHARED_DIR ||
-           why == FILE_LINK_DANGLING || why == FILE_BAD_PATH;
-}
-
-// A learn file that is there but refused may hold all the engine ever learnt,
-// so before this run's write could replace it, it moves to a name of its own.
-// A sound file too large for memory is no damage: it stays, and unwritten.
-void ReportRefusedLearnFile(const char *path, FileStatus why) {
-    const char *reason = FileStatusText(why);
-    if (WriterRefusesToo(why) || why == FILE_NO_MEMORY || !LearnFileIsWritten()) {
-        std::fprintf(stderr, "# learn file %s refused: %s; left as it is\n", path, reason);
-        // Any refused file left here that the writer would replace must
-        // outlive a later write this run may make.
-        if (!WriterRefusesToo(why)) KeepRefusedLearnFile = 1;
-        return;
-    }
-    char kept[FILE_PATH_BYTES];
-    FileStatus keeping = FILE_OK;
-    if (KeepFileAside(path, kept, sizeof kept, &keeping)) {
-        std::fprintf(stderr, "# learn file %s refused: %s; kept as %s\n", path, reason, kept);
-        return;
-    }
-    KeepRefusedLearnFile = 1;
-    std::fprintf(stderr,
-                 "# learn file %s refused: %s; it cannot be kept aside (%s), so it will not be written\n",
-                 path, reason, FileStatusText(keeping));
-}
-
-// A save killed part-way leaves its temporary file behind, as large as the
-// file it was to replace. Only the one engine that writes may remove them: any
-// other running copy could be in the middle of its own save.
-void RemoveTemporariesOfKilledSaves() {
-    if (!LearnFileIsWritten()) return;
-    RemoveStaleTemporaries(MakeFilePath(LearnDir, LEARN_FILE_NAME));
-    RemoveStaleTemporaries(MakeFilePath(LearnDir, GAME_FILE_NAME));
-}
-
-}  // namespace
-
-int LoadLearnedOrBook() {
-    RemoveTemporariesOfKilledSaves();
-    const char *learnPath = MakeFilePath(LearnDir, LEARN_FILE_NAME);
-    FileStatus learn = FILE_OK;
-    if (LinksAreTrusted(learnPath, &learn)) {
-        if (LearnFileIsWritten() && LearnFileLock < 0) LearnFileLock = LockFile(learnPath, 0, nullptr);
-        LearnFileAtStart = IdentifyFile(learnPath);
-        if (LearnLoad(learnPath, &learn)) return 1;
-    }
-    BookClear();
-    if (learn != FILE_MISSING) ReportRefusedLearnFile(learnPath, learn);
-    LearnFileAtStart = IdentifyFile(learnPath);  // gone when it was kept aside
-    std::fputs("# learn file notfound, load book-file \n", stderr);
-
-    // The learn file written at the end takes the book's place for good, so a
-    // book that gives no positions is reported before that happens.
-    const char *bookPath = MakeFilePath(DataDir, BOOK_FILE_NAME);
-    FileStatus book = FILE_OK;
-    if (BookLoad(bookPath, &book)) {
-        BookUnread = book != FILE_OK || BookCount() == 0;
-        if (book != FILE_OK)
-            std::fprintf(stderr, "# book file %s refused: %s; no book positions\n", bookPath,
-                         FileStatusText(book));
-        else if (BookCount() == 0)
-            std::fprintf(stderr, "# book file %s holds no usable line; no book positions\n", bookPath);
-        return 1;
-    }
-    if (book != FILE_MISSING)
-        std::fprintf(stderr, "# book file %s refused: %s\n", bookPath, FileStatusText(book));
-    if (BuiltInSettings && book == FILE_MISSING) {
-        // A bare program plays on without a book; what it learns from its
-        // searches alone is not written unless asked, as for any unread book.
-        BookUnread = 1;
-        std::fprintf(stderr, "# no book file %s: no book positions\n", bookPath);
-        return 1;
-    }
-    std::fputs("book file notfound  \n", stderr);
-    return 0;
+    return InitEngine(messages) && SetStartPosition() && LoadLearnedOrBook(messages, BuiltInSettings);
 }
 
 void PrintPrompts() {
     std::printf("# <help> - help \n");
     std::printf("# move: ? \n");
-}
-
-namespace {
-
-// Another program wrote the learn file while this run went on (the learn
-// tool's merge, say): what it wrote is merged into this run's table before the
-// table is written, or, when it cannot be, this run's table goes to a name of
-// its own beside it. Nothing either wrote is lost. 0 when the table went
-// beside the file (or nowhere), so the file itself is not to be written.
-int KeepChangesOfOthers(const char *path) {
-    FileIdentity now = IdentifyFile(path);
-    if (!now.present || SameFile(now, LearnFileAtStart)) return 1;
-    long added = 0;
-    FileStatus merging = FILE_OK;
-    if (LearnMerge(path, &added, &merging)) {
-        std::fprintf(
-            stderr,
-            "# learn file %s was changed by another program; merged with this run's (%ld new positions)\n",
-            path, added);
-        return 1;
-    }
-    char beside[FILE_PATH_BYTES];
-    struct stat info;
-    int n = 0;
-    for (; n < 100; n++) {
-        if (n == 0)
-            std::snprintf(beside, sizeof beside, "%s.unmerged", path);
-        else
-            std::snprintf(beside, sizeof beside, "%s.unmerged.%d", path, n);
-        if (lstat(beside, &info) != 0) break;
-    }
-    FileStatus status = n < 100 ? FILE_OK : FILE_NO_FREE_NAME;
-    if (status == FILE_OK && LearnSave(beside, &status)) {
-        std::fprintf(stderr,
-                     "# learn file %s was changed by another program and cannot be merged (%s); this run's "
-                     "written as %s\n",
-                     path, FileStatusText(merging), beside);
-        return 0;
-    }
-    std::fprintf(stderr,
-                 "# learn file %s was changed by another program and cannot be merged (%s); this run's "
-                 "not written: %s\n",
-                 path, FileStatusText(merging), FileStatusText(status));
-    return 0;
-}
-
-}  // namespace
-
-void WriteLearned() {
-    // Only the engine that found no other one running writes the learn file,
-    // so two engines never overwrite each other's knowledge.
-    // A refused learn file still in its place is never written over.
-    if (SecondInstance != 0 || KeepRefusedLearnFile) return;
-    const char *path = MakeFilePath(LearnDir, LEARN_FILE_NAME);
-    if (BookUnread && strcmp(GetConfigValue("learn file write"), LEARN_WRITE_ALWAYS) != 0) {
-        std::fprintf(stderr,
-                     "# learn file %s not written: the book was not read, and this run's searches alone "
-                     "would take its place (learn file write=\"%s\" writes them)\n",
-                     path, LEARN_WRITE_ALWAYS);
-        return;
-    }
-    if (!KeepChangesOfOthers(path)) return;
-    FileStatus status = FILE_OK;
-    if (LearnSave(path, &status)) return;
-    std::fprintf(stderr, "# learn file %s not written: %s\n", path, FileStatusText(status));
-    std::fputs("error write learn file\n", stderr);
-}
-
-void EndRun() {
-    if (strcmp(GetConfigValue("learn file write"), "disable") == 0) return;
-    WriteLearned();
 }

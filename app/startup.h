@@ -25,7 +25,7 @@ constexpr const char *GAME_FILE_NAME = "tarnvik_save_game.dat";
 extern char ProgramDir[TEXT_BUFFER_BYTES];
 extern char DataDir[TEXT_BUFFER_BYTES];   // where the configuration and the book are read
 extern char LearnDir[TEXT_BUFFER_BYTES];  // where the learn file and the default game file are
-extern int SecondInstance;                // 2 when another engine was running at start-up, else 0
+extern int SecondInstance;  // 2 when another engine of this user was running at start-up, else 0
 
 const char *MakeFilePath(const char *dir, const char *name);
 // Copies first and then second into out, cut to fit size bytes with its NUL.
@@ -43,7 +43,8 @@ int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
 // threads and strength settings, seeded from the clock, deepening as far as
 // the budget allows; a limited level paces itself to its budget.
 SearchInput PlayInput(int64_t budget);
-// The "threads" setting: 1 when absent or not a number, at most MAX_SEARCH_THREADS.
+// The "threads" setting: 1 when absent or not a number, at most the CPUs the
+// engine may run on (SearchThreadsFor).
 int ConfiguredThreads();
 // The "strength" setting, an Elo level (search/strength.h): 0, full strength,
 // when absent, not a number, 0 or the top level or above.
@@ -62,7 +63,5 @@ const char *EngineVersion();
 // takes those settings and goes on without a book when there is none; with
 // null, no configuration file ends the run.
 int LoadEngine(FILE *messages, const char *builtInConfig);
-int LoadLearnedOrBook();  // 0 when neither the learn file nor the book can be read
 void PrintPrompts();
-void EndRun();        // writes the learn file back unless the configuration disables it
-void WriteLearned();  // writes the learn file back unless another engine was running at start-up
+// Loading the learn file (or the book) and writing it back at the end: app/learnfile.h.

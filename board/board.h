@@ -57,10 +57,12 @@ void UnmakeMove(Move m);  // m must be the move made last
 // 1 on success; on 0 the position is unchanged. A board that would put a piece
 // elsewhere than its rank and file say (a rank of other than eight squares
 // before it, or fewer than eight ranks) is refused.
-int ReadFen(const char *text);
+// With chess960 set the position starts a Chess960 game (see castleLayout),
+// and the castling field may name the rooks' files.
+int ReadFen(const char *text, int chess960 = 0);
 // 1 when the text's board field is exactly eight ranks of exactly eight squares.
 int FenBoardIsRegular(const char *text);
-int SetStartPosition();
+int SetStartPosition(int chess960 = 0);
 constexpr int FEN_BUFFER_BYTES = 82;
 void WriteFen(char *buffer);  // at least FEN_BUFFER_BYTES
 

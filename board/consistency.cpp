@@ -20,7 +20,8 @@ bool SlotOfColour(int slot, int colour) { return unsigned(slot) < 32u && (slot >
 // piece list, the totals, the kings, side and the small fields.
 bool PlacementIsSound(const Position &p) {
     if (p.formatTag != 0 && p.formatTag != GAME_FILE_TAG) return false;
-    if (p.padding != 0) return false;
+    // Either a standard game, or a Chess960 one with a rook file per right.
+    if (p.castleLayout != 0 && (p.castleLayout & ~CHESS960_ROOK_FILES) != CHESS960_GAME) return false;
     if (unsigned(p.side) > 1u || p.xside != (p.side ^ 1)) return false;
     if (unsigned(p.castleRights) > 15u) return false;
     if (p.listFirst[White] != 0 || p.listFirst[Black] != 16) return false;
@@ -76,14 +77,18 @@ uint64_t PlacementKey(const Position &p) {
 // flags only in the combinations the generators and the move parser make.
 bool MoveIsWellFormed(Move m) {
     const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
-    if ((m & 0x07ff8000u) != 0 || from == to) return false;
+    if ((m & 0x07ff8000u) != 0) return false;
     if ((m & CASTLE_KINGSIDE) && (m & CASTLE_QUEENSIDE)) return false;
+    // Only a Chess960 castling may leave the king where it stands.
+    if (from == to && !(m & CASTLE_FLAGS)) return false;
     if (m & PROMOTION) return piece >= Knight && piece <= Queen && !(m & (CASTLE_FLAGS | EN_PASSANT));
     if (piece < Pawn || piece > King) return false;
     if ((m & EN_PASSANT) && (!(m & CAPTURE) || piece != Pawn)) return false;
     if (m & CASTLE_FLAGS) {
-        if (piece != King || (m & CAPTURE) || (from != SQ_E1 && from != SQ_E8)) return false;
-        return to == ((m & CASTLE_KINGSIDE) ? from + 2 : from - 2);
+        // The king stays on its back row and ends on the g- or c-file; in a
+        // standard game it starts on the e-file, which the replay checks.
+        if (piece != King || (m & (CAPTURE | EN_PASSANT)) || (Row(from) != 0 && Row(from) != 7)) return false;
+        return Row(to) == Row(from) && File(to) == ((m & CASTLE_KINGSIDE) ? 6 : 2);
     }
     return true;
 }
@@ -111,13 +116,19 @@ bool UnmakeFits(Move m, const UndoRecord &undo) {
         if (capturedAt == from) return false;
     }
     if (m & CASTLE_FLAGS) {
-        if (from != (mover == White ? SQ_E1 : SQ_E8) || Pos.castled[mover] <= 0) return false;
-        const int rookFrom = (m & CASTLE_KINGSIDE) ? from + 3 : from - 4;
-        const int rookTo = (m & CASTLE_KINGSIDE) ? from + 1 : from - 1;
+        // The squares the king and rook go back to are empty, or the ones they leave.
+        const bool kingside = (m & CASTLE_KINGSIDE) != 0;
+        const int home = mover == White ? SQ_E1 : SQ_E8;
+        if (Pos.castleLayout == 0 ? from != home : Row(from) != BackRow(mover)) return false;
+        if (Pos.castled[mover] <= 0 || (m & CAPTURE)) return false;
+        const int rookFrom = CastleRookSquare(Pos.castleLayout, mover, kingside);
+        const int rookTo = CastleRookTarget(mover, kingside);
         const int rookSlot = Pos.pieceSlot[rookTo];
-        if (Pos.board[rookTo] != Rook || Pos.colour[rookTo] != mover || !SlotOfColour(rookSlot, mover) ||
-            Pos.pieceList[rookSlot] != rookTo || !SquareIsFree(rookFrom))
+        if (rookFrom == from || rookTo == to || Pos.board[rookTo] != Rook || Pos.colour[rookTo] != mover ||
+            !SlotOfColour(rookSlot, mover) || Pos.pieceList[rookSlot] != rookTo)
             return false;
+        auto freeOrLeft = [&](int sq) { return sq == to || sq == rookTo || SquareIsFree(sq); };
+        return freeOrLeft(rookFrom) && freeOrLeft(from);
     }
     return SquareIsFree(from);
 }

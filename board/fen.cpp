@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/board.h"
 #include "util/text.h"
@@ -102,16 +103,53 @@ int ReadBoard(Position &p, const char *field, int length) {
     return 1;
 }
 
-int ReadCastling(Position &p, const char *field, int length) {
+// The file of the rook furthest from the king on one side of it, on the
+// king's back row; -1 when there is none, or the king is off that row.
+int OutermostRookFile(const Position &p, int colour, bool kingside) {
+    const int king = p.kingSquare[colour], row = BackRow(colour);
+    if (Row(king) != row) return -1;
+    int found = -1;
+    for (int file = File(king) + (kingside ? 1 : -1); file >= 0 && file < 8; file += kingside ? 1 : -1)
+        if (p.board[row * 8 + file] == Rook && p.colour[row * 8 + file] == colour) found = file;
+    return found;
+}
+
+// A standard game takes K, Q, k and q, and the file letters of the corners
+// (H, A, h, a) for the same rights; a right whose king and rook are not in
+// place is kept but cannot be used. A Chess960 game takes the rook's file
+// letter (Shredder-FEN), or K and Q for the outermost rook on that side of the
+// king (X-FEN); a right whose rook is not on the king's row, on that side of
+// it, is dropped, so that every right held can be used once the way is clear.
+int ReadCastling(Position &p, const char *field, int length, int chess960) {
+    if (chess960) p.castleLayout = CHESS960_GAME;
     if (length == 1 && field[0] == '-') return 1;
     for (int n = 0; n < length; n++) {
-        switch (field[n]) {
-        case 'Q': p.castleRights |= WhiteQueenside; break;
-        case 'K': p.castleRights |= WhiteKingside; break;
-        case 'q': p.castleRights |= BlackQueenside; break;
-        case 'k': p.castleRights |= BlackKingside; break;
-        default: return 0;
+        const char c = field[n];
+        const int colour = (c >= 'A' && c <= 'Z') ? White : Black;
+        const char letter = colour == White ? char(c - 'A' + 'a') : c;
+        bool kingside;
+        int file;
+        if (letter == 'k' || letter == 'q') {
+            kingside = letter == 'k';
+            file = chess960 ? OutermostRookFile(p, colour, kingside) : kingside ? 7 : 0;
+        } else if (letter >= 'a' && letter <= 'h') {
+            file = letter - 'a';
+            if (!chess960 && file != 0 && file != 7) return 0;
+            kingside = chess960 ? file > File(p.kingSquare[colour]) : file == 7;
+        } else {
+            return 0;
         }
+        const int right = CastleRightIndex(colour, kingside);
+        if (chess960) {
+            const int rook = BackRow(colour) * 8 + file;
+            if (file < 0 || Row(p.kingSquare[colour]) != BackRow(colour) || p.board[rook] != Rook ||
+                p.colour[rook] != colour || rook == p.kingSquare[colour])
+                continue;
+            // Two letters for one right must name the same rook.
+            if ((p.castleRights >> right & 1) && CastleRookFile(p.castleLayout, right) != file) return 0;
+            p.castleLayout = (p.castleLayout & ~(7 << (3 * right))) | file << (3 * right);
+        }
+        p.castleRights |= 1 << right;
     }
     return 1;
 }
@@ -131,7 +169,7 @@ int ReadEnPassant(Position &p, const char *field, int length) {
     return 1;
 }
 
-int ReadFenInto(Position &p, const char *text) {
+int ReadFenInto(Position &p, const char *text, int chess960) {
     std::memset(&p, 0, sizeof p);
     for (int sq = 0; sq < 64; sq++) {
         p.pieceSlot[sq] = -1;
@@ -160,18 +198,19 @@ int ReadFenInto(Position &p, const char *text) {
             return 0;
         }
         if (NextField(&cursor, &field, &length)) {
-            if (!ReadCastling(p, field, length)) return 0;
+            if (!ReadCastling(p, field, length, chess960)) return 0;
             if (NextField(&cursor, &field, &length) && !ReadEnPassant(p, field, length)) return 0;
         }
     }
+    if (chess960) p.castleLayout |= CHESS960_GAME;
     p.startKey = p.key;
     return 1;
 }
 
 }  // namespace
 
-int ReadFen(const char *text) {
-    if (text == nullptr || !ReadFenInto(Scratch, text)) return 0;
+int ReadFen(const char *text, int chess960) {
+    if (text == nullptr || !ReadFenInto(Scratch, text, chess960)) return 0;
     Pos = Scratch;
     return 1;
 }
@@ -183,7 +222,42 @@ int FenBoardIsRegular(const char *text) {
     return MeasureRanks(field, length).regular ? 1 : 0;
 }
 
-int SetStartPosition() { return ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"); }
+int SetStartPosition(int chess960) {
+    return ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", chess960);
+}
+
+namespace {
+
+bool Stands(int sq, int piece, int colour) { return Pos.board[sq] == piece && Pos.colour[sq] == colour; }
+
+char *WriteStandardCastling(char *out) {
+    if ((Pos.castleRights & WhiteQueenside) && Stands(SQ_E1, King, White) && Stands(SQ_A1, Rook, White))
+        *out++ = 'Q';
+    if ((Pos.castleRights & WhiteKingside) && Stands(SQ_E1, King, White) && Stands(SQ_H1, Rook, White))
+        *out++ = 'K';
+    if ((Pos.castleRights & BlackQueenside) && Stands(SQ_E8, King, Black) && Stands(SQ_A8, Rook, Black))
+        *out++ = 'q';
+    if ((Pos.castleRights & BlackKingside) && Stands(SQ_E8, King, Black) && Stands(SQ_H8, Rook, Black))
+        *out++ = 'k';
+    return out;
+}
+
+char *WriteChess960Castling(char *out) {
+    for (int colour = White; colour <= Black; colour++) {
+        for (const bool kingside : {true, false}) {
+            const int right = CastleRightIndex(colour, kingside);
+            const int rook = CastleRookSquare(Pos.castleLayout, colour, kingside);
+            const int king = Pos.kingSquare[colour];
+            if (!(Pos.castleRights >> right & 1) || !Stands(rook, Rook, colour) ||
+                Row(king) != BackRow(colour) || (rook > king) != kingside)
+                continue;
+            *out++ = char((colour == White ? 'A' : 'a') + File(rook));
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 void WriteFen(char *buffer) {
     static const char Letters[2][8] = {" PNBRQK", " pnbrqk"};
@@ -208,20 +282,15 @@ void WriteFen(char *buffer) {
     *out++ = Pos.side == White ? 'w' : 'b';
     *out++ = ' ';
 
-    // Letters only for rights whose king and rook still stand ready, in the
-    // order Q, K, q, k that stored book texts use.
+    // Letters only for rights whose king and rook still stand ready: in a
+    // standard game in the order Q, K, q, k that stored book texts use; in a
+    // Chess960 game the rooks' files (Shredder-FEN), which name every right
+    // alike and keep its texts apart from the book's.
     const char *const castleStart = out;
-    auto stands = [](int sq, int piece, int colour) {
-        return Pos.board[sq] == piece && Pos.colour[sq] == colour;
-    };
-    if ((Pos.castleRights & WhiteQueenside) && stands(SQ_E1, King, White) && stands(SQ_A1, Rook, White))
-        *out++ = 'Q';
-    if ((Pos.castleRights & WhiteKingside) && stands(SQ_E1, King, White) && stands(SQ_H1, Rook, White))
-        *out++ = 'K';
-    if ((Pos.castleRights & BlackQueenside) && stands(SQ_E8, King, Black) && stands(SQ_A8, Rook, Black))
-        *out++ = 'q';
-    if ((Pos.castleRights & BlackKingside) && stands(SQ_E8, King, Black) && stands(SQ_H8, Rook, Black))
-        *out++ = 'k';
+    if (Pos.castleLayout == 0)
+        out = WriteStandardCastling(out);
+    else
+        out = WriteChess960Castling(out);
     if (out == castleStart) *out++ = '-';
     *out++ = ' ';
 

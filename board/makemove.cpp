@@ -1,6 +1,8 @@
 // MakeMove and UnmakeMove: incremental edits of the global position, its totals,
 // its key and its history, each checked against the board before it is done.
 
+#include <initializer_list>
+
 #include "board/board.h"
 
 namespace {
@@ -9,6 +11,19 @@ namespace {
 constexpr int RookCornerRight(int colour, int sq) {
     if (colour == White) return sq == SQ_A1 ? WhiteQueenside : sq == SQ_H1 ? WhiteKingside : 0;
     return sq == SQ_A8 ? BlackQueenside : sq == SQ_H8 ? BlackKingside : 0;
+}
+
+// The same in a Chess960 game, whose castling rooks start where its layout says.
+int Chess960RookRight(int colour, int sq) {
+    int rights = 0;
+    for (const bool kingside : {false, true})
+        if (CastleRookSquare(Pos.castleLayout, colour, kingside) == sq)
+            rights |= (kingside ? WhiteKingside : WhiteQueenside) << (2 * colour);
+    return rights;
+}
+
+inline int RookRight(int colour, int sq) {
+    return Pos.castleLayout == 0 ? RookCornerRight(colour, sq) : Chess960RookRight(colour, sq);
 }
 
 inline bool SlotInRange(int slot) { return unsigned(slot) < 32u; }
@@ -77,17 +92,42 @@ inline bool PromotionFits(Move m) {
     return !(m & PROMOTION) || (MovePiece(m) >= Knight && MovePiece(m) <= Queen);
 }
 
-// The rook's squares of a castling move; the king must stand on e1 or e8, so
-// both squares are on the board.
-inline void CastleRookSquares(Move m, int from, int *rookFrom, int *rookTo) {
-    AssertOrAbort(from == SQ_E1 || from == SQ_E8);
-    if (m & CASTLE_KINGSIDE) {
-        *rookFrom = from + 3;
-        *rookTo = from + 1;
-    } else {
-        *rookFrom = from - 4;
-        *rookTo = from - 1;
+// The rook's squares of a castling move. In a standard game the king must
+// stand on e1 or e8; in a Chess960 game on its back row.
+inline void CastleRookSquares(Move m, int side, int from, int *rookFrom, int *rookTo) {
+    const bool kingside = (m & CASTLE_KINGSIDE) != 0;
+    if (Pos.castleLayout == 0)
+        AssertOrAbort(from == (side == White ? SQ_E1 : SQ_E8));
+    else
+        AssertOrAbort(Row(from) == BackRow(side));
+    *rookFrom = CastleRookSquare(Pos.castleLayout, side, kingside);
+    *rookTo = CastleRookTarget(side, kingside);
+}
+
+// A castling target is empty, or one of the two squares the castling pieces leave.
+inline bool CastleTargetFree(int sq, int kingFrom, int rookFrom) {
+    return sq == kingFrom || sq == rookFrom || SquareFree(sq);
+}
+
+// Moves king and rook of a castling at once, keeping their slots: in Chess960
+// either may land on the square the other leaves, or stay where it is.
+inline void CastleShift(int colour, int kingFrom, int kingTo, int rookFrom, int rookTo) {
+    const int kingSlot = Pos.pieceSlot[kingFrom], rookSlot = Pos.pieceSlot[rookFrom];
+    for (const int sq : {kingFrom, rookFrom}) {
+        Pos.board[sq] = Empty;
+        Pos.colour[sq] = NoColour;
+        Pos.pieceSlot[sq] = -1;
     }
+    Pos.board[kingTo] = King;
+    Pos.board[rookTo] = Rook;
+    Pos.colour[kingTo] = Pos.colour[rookTo] = colour;
+    Pos.pieceSlot[kingTo] = kingSlot;
+    Pos.pieceSlot[rookTo] = rookSlot;
+    Pos.pieceList[kingSlot] = kingTo;
+    Pos.pieceList[rookSlot] = rookTo;
+    Pos.kingSquare[colour] = kingTo;
+    Pos.key ^= PieceKey[colour][King][kingFrom] ^ PieceKey[colour][King][kingTo] ^
+               PieceKey[colour][Rook][rookFrom] ^ PieceKey[colour][Rook][rookTo];
 }
 
 }  // namespace
@@ -116,30 +156,31 @@ void MakeMove(Move m) {
             undo.capturedPiece = captured;
             undo.capturedSlot = Pos.pieceSlot[at];
             Lift(captured, opp, at);
-            if (captured == Rook) Pos.castleRights &= ~RookCornerRight(opp, at);
+            if (captured == Rook) Pos.castleRights &= ~RookRight(opp, at);
         }
 
         if (m & CASTLE_FLAGS) {
             Pos.castled[side]++;
             int rookFrom, rookTo;
-            CastleRookSquares(m, from, &rookFrom, &rookTo);
-            AssertOrAbort(PieceStands(Rook, side, rookFrom) && SquareFree(rookTo));
-            Shift(Rook, side, rookFrom, rookTo);
-        }
-
-        AssertOrAbort(SquareFree(to));
-        if (m & PROMOTION) {
+            CastleRookSquares(m, side, from, &rookFrom, &rookTo);
+            AssertOrAbort(piece == King && !(m & CAPTURE) && rookFrom != from &&
+                          PieceStands(Rook, side, rookFrom) && CastleTargetFree(to, from, rookFrom) &&
+                          CastleTargetFree(rookTo, from, rookFrom));
+            CastleShift(side, from, to, rookFrom, rookTo);
+        } else if (m & PROMOTION) {
+            AssertOrAbort(SquareFree(to));
             const int slot = Pos.pieceSlot[from];
             Lift(Pawn, side, from);
             Put(piece, side, slot, to);
         } else {
+            AssertOrAbort(SquareFree(to));
             Shift(piece, side, from, to);
         }
 
         if (mover == King) {
             Pos.castleRights &= ~(3 << (2 * side));
         } else if (mover == Rook) {
-            Pos.castleRights &= ~RookCornerRight(side, from);
+            Pos.castleRights &= ~RookRight(side, from);
         }
     }
     Pos.moveHistory[i] = m;
@@ -166,6 +207,18 @@ void UnmakeMove(Move m) {
     UndoRecord &undo = Pos.undoHistory[i];
     Pos.castleRights = undo.castleRightsBefore;
 
+    if (m & CASTLE_FLAGS) {
+        Pos.castled[side]--;
+        int rookFrom, rookTo;
+        CastleRookSquares(m, side, from, &rookFrom, &rookTo);
+        AssertOrAbort(piece == King && !(m & CAPTURE) && rookFrom != from && PieceStands(King, side, to) &&
+                      PieceStands(Rook, side, rookTo) && CastleTargetFree(from, to, rookTo) &&
+                      CastleTargetFree(rookFrom, to, rookTo));
+        CastleShift(side, to, from, rookTo, rookFrom);
+        undo = UndoRecord{0, 0, 0, 0};
+        return;
+    }
+
     // The mover goes back first, so that a captured piece finds its square empty.
     AssertOrAbort(PieceStands(piece, side, to) && PromotionFits(m) && SquareFree(from));
     if (m & PROMOTION) {
@@ -182,14 +235,6 @@ void UnmakeMove(Move m) {
                       SlotInRange(capturedSlot) && (capturedSlot >> 4) == opp);
         AssertOrAbort(SquareAndSlotFree(at, capturedSlot));
         Put(captured, opp, capturedSlot, at);
-    }
-
-    if (m & CASTLE_FLAGS) {
-        Pos.castled[side]--;
-        int rookFrom, rookTo;
-        CastleRookSquares(m, from, &rookFrom, &rookTo);
-        AssertOrAbort(PieceStands(Rook, side, rookTo) && SquareFree(rookFrom));
-        Shift(Rook, side, rookTo, rookFrom);
     }
     undo = UndoRecord{0, 0, 0, 0};
 }

@@ -1,6 +1,7 @@
 // Move generation into the move stack: pseudo-legal moves, captures and
 // promotions for the quiescence search, the legal-move filter and the castling test.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
@@ -217,19 +218,103 @@ uint64_t PinLine(int king, int pinned) {
     return 0;
 }
 
-// Fills the list of `ply` from index `start`. With Guarded set, moves that would
-// pass the end of the stack are dropped, so the list is cut short instead.
-// With Legal set, only the legal moves are kept (see GenerateLegalMoves): each
-// pseudo-legal move still takes its place in the order and counts towards the
-// end of the stack, so the list is exactly the pseudo-legal one filtered.
-template <bool Guarded, bool CapturesOnly, bool Legal = false>
-int GenerateList(int ply, int start) {
-    Move *const stackBase = MoveStack.moves;
-    Move *const stackEnd = stackBase + MOVE_STACK_SIZE;
-    Move *w = stackBase + start;
-    Move *pseudo = w;                 // where the next move would go without the filter
-    uint64_t allowed = ~uint64_t(0);  // legal mode: the targets the current piece may move to
-    auto emit = [&](Move m, int to) {
+// Castling, shared by the generator and CastleIsLegal. In a standard game the
+// king starts on the e-file and goes two squares towards the rook, which lands
+// on the square the king crossed; the tests below are written out for that
+// layout. A Chess960 game takes the general tests further down.
+bool Chess960PathIsClear(int king, int side, bool kingside);
+bool Chess960SquaresAreSafe(int king, int side, bool kingside);
+
+inline bool CastleRightHeld(int side, bool kingside) {
+    return (Pos.castleRights & ((kingside ? WhiteKingside : WhiteQueenside) << (2 * side))) != 0;
+}
+
+// The king stands where castling starts from: e1 or e8 in a standard game; in
+// a Chess960 game, where a held right leaves it, on its back row.
+inline bool KingOnCastleSquare(int king, int side) {
+    if (Pos.castleLayout == 0) return king == (side == White ? SQ_E1 : SQ_E8);
+    return Row(king) == BackRow(side);
+}
+
+// The rook of that side stands on its square and every square either piece
+// crosses or lands on is empty, but for the two pieces themselves.
+inline bool CastlePathIsClear(int king, int side, bool kingside) {
+    if (Pos.castleLayout != 0) return Chess960PathIsClear(king, side, kingside);
+    if (kingside)
+        return Pos.board[king + 1] == Empty && Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook &&
+               Pos.colour[king + 3] == side;
+    return Pos.board[king - 1] == Empty && Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty &&
+           Pos.board[king - 4] == Rook && Pos.colour[king - 4] == side;
+}
+
+// The king is not in check and neither crosses nor lands on an attacked
+// square. On the queen's side the rook also crosses the b-file square, which
+// may be attacked.
+inline bool CastleSquaresAreSafe(int king, int side, bool kingside) {
+    if (Pos.castleLayout != 0) return Chess960SquaresAreSafe(king, side, kingside);
+    const int way = kingside ? 1 : -1, opp = side ^ 1;
+    return !SquareAttacked(king, opp) && !SquareAttacked(king + way, opp) &&
+           !SquareAttacked(king + 2 * way, opp);
+}
+
+// The move word names the king's target square, as in a standard game; in a
+// Chess960 game that may be the king's own square.
+inline Move CastleMove(int king, int side, bool kingside) {
+    return MakeMoveWord(King, king, CastleKingTarget(side, kingside)) |
+           (kingside ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE);
+}
+
+bool Chess960PathIsClear(int king, int side, bool kingside) {
+    const int rook = CastleRookSquare(Pos.castleLayout, side, kingside);
+    if (Pos.board[rook] != Rook || Pos.colour[rook] != side || (rook > king) != kingside) return false;
+    // The squares the two pieces cover, from where they start to where they
+    // land, make one stretch of the back row.
+    const int kingTo = CastleKingTarget(side, kingside), rookTo = CastleRookTarget(side, kingside);
+    const int low = std::min(std::min(king, rook), std::min(kingTo, rookTo));
+    const int high = std::max(std::max(king, rook), std::max(kingTo, rookTo));
+    for (int sq = low; sq <= high; sq++)
+        if (sq != king && sq != rook && Pos.board[sq] != Empty) return false;
+    return true;
+}
+
+// Every square from the king's to its target, both included, unattacked with
+// the castling rook lifted: a rook that shields a square of the king's path
+// from along the row no longer does once it has moved.
+bool Chess960SquaresAreSafe(int king, int side, bool kingside) {
+    const int rook = CastleRookSquare(Pos.castleLayout, side, kingside);
+    const int kingTo = CastleKingTarget(side, kingside), opp = side ^ 1;
+    Pos.board[rook] = Empty;
+    Pos.colour[rook] = NoColour;
+    bool safe = true;
+    const int way = kingTo >= king ? 1 : -1;
+    for (int sq = king;; sq += way) {
+        if (SquareAttacked(sq, opp)) {
+            safe = false;
+            break;
+        }
+        if (sq == kingTo) break;
+    }
+    Pos.board[rook] = Rook;
+    Pos.colour[rook] = side;
+    return safe;
+}
+
+// Where a generator writes the list of one ply. With Guarded set, moves that
+// would pass the end of the stack are dropped, so the list is cut short
+// instead. With Legal set, only the legal moves are kept (see
+// GenerateLegalMoves): each pseudo-legal move still takes its place in the
+// order and counts towards the end of the stack, so the list is exactly the
+// pseudo-legal one filtered; `allowed` holds the targets the current piece
+// may move to.
+template <bool GuardedList, bool CapturesOnlyList, bool LegalList>
+struct ListWriter {
+    static constexpr bool Guarded = GuardedList, CapturesOnly = CapturesOnlyList, Legal = LegalList;
+    Move *w;
+    Move *pseudo;  // where the next move would go without the filter
+    Move *stackEnd;
+    uint64_t allowed;
+
+    [[gnu::always_inline]] void Add(Move m, int to) {
         if (!Legal) {
             if (!Guarded || w < stackEnd) *w++ = m;
             return;
@@ -239,189 +324,233 @@ int GenerateList(int ply, int start) {
             w += int((allowed >> to) & 1);
         }
         pseudo++;
-    };
+    }
+};
 
+// What every piece's generator reads about the side to move.
+struct MoverView {
+    int side, opp;
+    int king, enemyKing;
+    int step, promotionRow;
+    uint64_t enemies;  // captures only: the enemy's squares, to pass over pieces and rays that reach none
+};
+
+// Each piece generator returns false when the piece could capture the enemy
+// king: the position is illegal and the list is thrown away.
+
+// En-passant captures, placed at the front of the list.
+template <class Writer>
+[[gnu::always_inline]] inline void AddEnPassant(Writer &out, const MoverView &v, int ply) {
+    const int target = EnPassantTarget(ply, v.step);
+    if (target == 0) return;
+    const int victim = target - v.step;
+    const Move capture = MakeMoveWord(Pawn, 0, target) | CAPTURE | EN_PASSANT;
+    if (File(victim) < 7 && Pos.board[victim + 1] == Pawn && Pos.colour[victim + 1] == v.side)
+        out.Add(capture | Move(victim + 1) << 6, target);
+    if (File(victim) > 0 && Pos.board[victim - 1] == Pawn && Pos.colour[victim - 1] == v.side)
+        out.Add(capture | Move(victim - 1) << 6, target);
+}
+
+// A pawn's steps (promotions only, with CapturesOnly) and captures, towards
+// file a first. Promotions are to Queen and Knight.
+template <class Writer>
+[[gnu::always_inline]] inline bool AddPawnMoves(Writer &out, const MoverView &v, int from) {
+    const int to = from + v.step;
+    if (Writer::CapturesOnly && Row(to) != v.promotionRow &&
+        (CaptureReach.pawnOf[v.side][from] & v.enemies) == 0)
+        return true;
+    const Move fromBits = Move(from) << 6;
+    const Move base = MakeMoveWord(Pawn, from, 0);
+    if (Pos.colour[to] == NoColour) {
+        if (Row(to) == v.promotionRow) {
+            out.Add(fromBits | Move(to) | PROMOTION | Move(Queen) << 12, to);
+            out.Add(fromBits | Move(to) | PROMOTION | Move(Knight) << 12, to);
+        } else if (!Writer::CapturesOnly) {
+            out.Add(base | Move(to), to);
+            if (Row(from) == PawnStartRow[v.side] && Pos.colour[to + v.step] == NoColour)
+                out.Add(base | Move(to + v.step), to + v.step);
+        }
+    }
+    for (int towards = -1; towards <= 1; towards += 2) {
+        if (towards < 0 ? File(from) == 0 : File(from) == 7) continue;
+        const int target = to + towards;
+        if (Pos.colour[target] != v.opp) continue;
+        if (target == v.enemyKing) return false;
+        if (Row(target) == v.promotionRow) {
+            out.Add(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Queen) << 12, target);
+            out.Add(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Knight) << 12, target);
+        } else {
+            out.Add(base | CAPTURE | Move(target), target);
+        }
+    }
+    return true;
+}
+
+// Captures only, for a piece with exactly one enemy piece in reach: at most
+// one capture and no order to keep, so it goes straight to it.
+template <class Writer>
+[[gnu::always_inline]] inline bool AddOnlyCapture(Writer &out, const MoverView &v, int piece, int from,
+                                                  int to) {
+    if (piece != Knight && piece != King) {
+        const StepTargets &ray = StepSquares.step[from][LineIndex(from, to)];
+        int k = 0;
+        while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
+        if (k == ray.length || ray.squares[k] != to) return true;
+    }
+    if (Pos.colour[to] != v.opp) return true;
+    if (to == v.enemyKing) return false;
+    out.Add(MakeMoveWord(piece, from, to) | CAPTURE, to);
+    return true;
+}
+
+// A knight's jumps or a king's steps. In legal mode the king's targets are
+// tested one by one.
+template <class Writer>
+[[gnu::always_inline]] inline bool AddJumps(Writer &out, const MoverView &v, int piece, int from) {
+    const bool kingMoves = Writer::Legal && from == v.king;
+    const Move base = MakeMoveWord(piece, from, 0);
+    const JumpTargets &jumps = Jumps.of[piece == King][from];
+    for (int j = 0; j < jumps.count; j++) {
+        const int to = jumps.squares[j];
+        const int colour = Pos.colour[to];
+        if (colour == NoColour) {
+            if (Writer::CapturesOnly) continue;
+            if (kingMoves) out.allowed = KingTargetIsSafe(v.king, to, v.opp) ? ~uint64_t(0) : 0;
+            out.Add(base | Move(to), to);
+        } else if (colour == v.opp) {
+            if (to == v.enemyKing) return false;
+            if (kingMoves) out.allowed = KingTargetIsSafe(v.king, to, v.opp) ? ~uint64_t(0) : 0;
+            out.Add(base | CAPTURE | Move(to), to);
+        }
+    }
+    return true;
+}
+
+// A bishop's, rook's or queen's rays, each up to the first piece.
+template <class Writer>
+[[gnu::always_inline]] inline bool AddSlides(Writer &out, const MoverView &v, int piece, int from) {
+    const Move base = MakeMoveWord(piece, from, 0);
+    const StepTargets *steps = StepSquares.step[from];
+    const int lastStep = StepLast[piece];
+    for (int i = StepFirst[piece]; i <= lastStep; i++) {
+        if (Writer::CapturesOnly && (CaptureReach.ray[from][i] & v.enemies) == 0) continue;
+        const StepTargets &ray = steps[i];
+        for (int k = 0; k < ray.length; k++) {
+            const int to = ray.squares[k];
+            const int colour = Pos.colour[to];
+            if (colour == NoColour) {
+                if (!Writer::CapturesOnly) out.Add(base | Move(to), to);
+                continue;
+            }
+            if (colour == v.opp) {
+                if (to == v.enemyKing) return false;
+                out.Add(base | CAPTURE | Move(to), to);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+// The moves of the piece on `from`, by its kind.
+template <class Writer>
+[[gnu::always_inline]] inline bool AddPieceMoves(Writer &out, const MoverView &v, int from) {
+    const int piece = Pos.board[from];
+    if (piece == Pawn) return AddPawnMoves(out, v, from);
+    if (Writer::CapturesOnly) {
+        const uint64_t victims = CaptureReach.piece[piece][from] & v.enemies;
+        if (victims == 0) return true;
+        if ((victims & (victims - 1)) == 0)
+            return AddOnlyCapture(out, v, piece, from, std::countr_zero(victims));
+    }
+    if (piece == Knight || piece == King) return AddJumps(out, v, piece, from);
+    return AddSlides(out, v, piece, from);
+}
+
+// Castling, kingside first. Whether the king crosses an attacked square is
+// left to CastleIsLegal, unless in legal mode.
+template <class Writer>
+[[gnu::always_inline]] inline void AddCastlings(Writer &out, const MoverView &v) {
+    if (!KingOnCastleSquare(v.king, v.side)) return;
+    for (const bool kingside : {true, false}) {
+        if (!CastleRightHeld(v.side, kingside) || !CastlePathIsClear(v.king, v.side, kingside)) continue;
+        const Move m = CastleMove(v.king, v.side, kingside);
+        if (Writer::Legal) out.allowed = CastleSquaresAreSafe(v.king, v.side, kingside) ? ~uint64_t(0) : 0;
+        out.Add(m, MoveTo(m));
+    }
+}
+
+// Legal mode, once the list is complete: the en-passant captures at the front
+// of the list are made and tested, and the history slot that trying them used
+// is left clear whenever the unfiltered list held a move.
+template <class Writer>
+inline void FinishLegalList(Writer &out, int ply, Move *listStart, Move *passantEnd, int side) {
+    for (Move *e = passantEnd; e > listStart;) {
+        --e;
+        if (LeavesKingSafe(*e, side)) continue;
+        for (Move *q = e; q + 1 < out.w; q++) q[0] = q[1];
+        out.w--;
+    }
+    Move *const stackBase = MoveStack.moves;
+    if ((Writer::Guarded && out.pseudo > out.stackEnd ? out.stackEnd : out.pseudo) - stackBase >
+        MoveStack.first[ply]) {
+        const int slot = Pos.gamePly + ply;
+        AssertOrAbort(unsigned(slot) < unsigned(HISTORY_SLOTS));
+        Pos.moveHistory[slot] = 0;
+        Pos.keyHistory[slot] = 0;
+        Pos.undoHistory[slot] = UndoRecord{0, 0, 0, 0};
+    }
+}
+
+// Fills the list of `ply` from index `start`: en passant, then each piece in
+// slot order, then castling. In legal mode the king's lines decide which
+// targets each piece may use: a pinned piece keeps to its pin line, and in
+// check only the answers to a single check are open to the other pieces.
+template <bool Guarded, bool CapturesOnly, bool Legal = false>
+int GenerateList(int ply, int start) {
+    Move *const stackBase = MoveStack.moves;
+    ListWriter<Guarded, CapturesOnly, Legal> out = {stackBase + start, stackBase + start,
+                                                    stackBase + MOVE_STACK_SIZE, ~uint64_t(0)};
     const int side = Pos.side, opp = side ^ 1;
-    const int enemyKing = Pos.kingSquare[opp];
-    const int step = PawnStep[side];
-    const int promotionRow = PromotionRow[side];
-    // Captures only: the enemy's squares, to pass over pieces and rays that reach none.
-    const uint64_t enemies = CapturesOnly ? SquaresOf(opp) : 0;
+    const MoverView v = {side,
+                         opp,
+                         Pos.kingSquare[side],
+                         Pos.kingSquare[opp],
+                         PawnStep[side],
+                         PromotionRow[side],
+                         CapturesOnly ? SquaresOf(opp) : 0};
 
-    const int king = Pos.kingSquare[side];
     KingLines kingLines = {0, 0, 0};
     uint64_t unpinnedAllowed = ~uint64_t(0);
     if (Legal) {
-        kingLines = FindKingLines(king, side);
+        kingLines = FindKingLines(v.king, side);
         if (kingLines.checkers > 0) unpinnedAllowed = kingLines.checkers == 1 ? kingLines.answers : 0;
     }
 
-    // En passant: in legal mode tried only once the list is known to be sound.
-    Move *const passantEnd = [&] {
-        if (!CapturesOnly) {
-            const int target = EnPassantTarget(ply, step);
-            if (target != 0) {
-                const int victim = target - step;
-                const Move capture = MakeMoveWord(Pawn, 0, target) | CAPTURE | EN_PASSANT;
-                if (File(victim) < 7 && Pos.board[victim + 1] == Pawn && Pos.colour[victim + 1] == side)
-                    emit(capture | Move(victim + 1) << 6, target);
-                if (File(victim) > 0 && Pos.board[victim - 1] == Pawn && Pos.colour[victim - 1] == side)
-                    emit(capture | Move(victim - 1) << 6, target);
-            }
-        }
-        return w;
-    }();
+    // En passant: in legal mode tested only once the list is known to be sound.
+    if (!CapturesOnly) AddEnPassant(out, v, ply);
+    Move *const passantEnd = out.w;
 
     const int lastSlot = Pos.listLast[side];
     for (int slot = Pos.listFirst[side]; slot <= lastSlot; slot++) {
         const int from = Pos.pieceList[slot];
         if (from < 0) continue;
-        const int piece = Pos.board[from];
-        const Move base = MakeMoveWord(piece, from, 0);
         if (Legal) {
             if ((kingLines.shields >> from) & 1)
-                allowed = kingLines.checkers > 0 ? 0 : PinLine(king, from);
+                out.allowed = kingLines.checkers > 0 ? 0 : PinLine(v.king, from);
             else
-                allowed = unpinnedAllowed;
+                out.allowed = unpinnedAllowed;
         }
-
-        if (piece == Pawn) {
-            const int to = from + step;
-            if (CapturesOnly && Row(to) != promotionRow && (CaptureReach.pawnOf[side][from] & enemies) == 0)
-                continue;
-            const Move fromBits = Move(from) << 6;
-            if (Pos.colour[to] == NoColour) {
-                if (Row(to) == promotionRow) {
-                    emit(fromBits | Move(to) | PROMOTION | Move(Queen) << 12, to);
-                    emit(fromBits | Move(to) | PROMOTION | Move(Knight) << 12, to);
-                } else if (!CapturesOnly) {
-                    emit(base | Move(to), to);
-                    if (Row(from) == PawnStartRow[side] && Pos.colour[to + step] == NoColour)
-                        emit(base | Move(to + step), to + step);
-                }
-            }
-            // Captures towards file a, then towards file h.
-            for (int side2 = -1; side2 <= 1; side2 += 2) {
-                if (side2 < 0 ? File(from) == 0 : File(from) == 7) continue;
-                const int target = to + side2;
-                if (Pos.colour[target] != opp) continue;
-                if (target == enemyKing) goto illegal;
-                if (Row(target) == promotionRow) {
-                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Queen) << 12, target);
-                    emit(fromBits | Move(target) | CAPTURE | PROMOTION | Move(Knight) << 12, target);
-                } else {
-                    emit(base | CAPTURE | Move(target), target);
-                }
-            }
-            continue;
-        }
-
-        const StepTargets *steps = StepSquares.step[from];
-        if (CapturesOnly) {
-            const uint64_t victims = CaptureReach.piece[piece][from] & enemies;
-            if (victims == 0) continue;
-            // With one enemy piece in reach there is at most one capture, and
-            // no order to keep: go straight to it.
-            if ((victims & (victims - 1)) == 0) {
-                const int to = std::countr_zero(victims);
-                if (piece != Knight && piece != King) {
-                    const StepTargets &ray = steps[LineIndex(from, to)];
-                    int k = 0;
-                    while (k < ray.length && Pos.colour[ray.squares[k]] == NoColour) k++;
-                    if (k == ray.length || ray.squares[k] != to) continue;
-                }
-                if (Pos.colour[to] != opp) continue;
-                if (to == enemyKing) goto illegal;
-                emit(base | CAPTURE | Move(to), to);
-                continue;
-            }
-        }
-        const int lastStep = StepLast[piece];
-        if (piece == Knight || piece == King) {
-            // In legal mode the king's targets are tested one by one.
-            const bool kingMoves = Legal && from == king;
-            const JumpTargets &jumps = Jumps.of[piece == King][from];
-            for (int j = 0; j < jumps.count; j++) {
-                const int to = jumps.squares[j];
-                const int colour = Pos.colour[to];
-                if (colour == NoColour) {
-                    if (CapturesOnly) continue;
-                    if (kingMoves) allowed = KingTargetIsSafe(king, to, opp) ? ~uint64_t(0) : 0;
-                    emit(base | Move(to), to);
-                } else if (colour == opp) {
-                    if (to == enemyKing) goto illegal;
-                    if (kingMoves) allowed = KingTargetIsSafe(king, to, opp) ? ~uint64_t(0) : 0;
-                    emit(base | CAPTURE | Move(to), to);
-                }
-            }
-            continue;
-        }
-
-        for (int i = StepFirst[piece]; i <= lastStep; i++) {
-            if (CapturesOnly && (CaptureReach.ray[from][i] & enemies) == 0) continue;
-            const StepTargets &ray = steps[i];
-            for (int k = 0; k < ray.length; k++) {
-                const int to = ray.squares[k];
-                const int colour = Pos.colour[to];
-                if (colour == NoColour) {
-                    if (!CapturesOnly) emit(base | Move(to), to);
-                    continue;
-                }
-                if (colour == opp) {
-                    if (to == enemyKing) goto illegal;
-                    emit(base | CAPTURE | Move(to), to);
-                }
-                break;
-            }
+        if (!AddPieceMoves(out, v, from)) {
+            MoveStack.first[ply + 1] = start;
+            return 0;
         }
     }
 
-    if (!CapturesOnly) {
-        // The squares the king crosses are tested for attack by CastleIsLegal,
-        // not here, unless in legal mode.
-        const int home = side == White ? SQ_E1 : SQ_E8;
-        if (king == home) {
-            if ((Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
-                Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side) {
-                const Move m = MakeMoveWord(King, king, king + 2) | CASTLE_KINGSIDE;
-                if (Legal) allowed = CastleIsLegal(m) ? ~uint64_t(0) : 0;
-                emit(m, king + 2);
-            }
-            if ((Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
-                Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
-                Pos.colour[king - 4] == side) {
-                const Move m = MakeMoveWord(King, king, king - 2) | CASTLE_QUEENSIDE;
-                if (Legal) allowed = CastleIsLegal(m) ? ~uint64_t(0) : 0;
-                emit(m, king - 2);
-            }
-        }
-    }
-
-    if (Legal) {
-        // The en-passant captures at the front of the list are made and tested.
-        Move *const listStart = stackBase + start;
-        for (Move *e = passantEnd; e > listStart;) {
-            --e;
-            if (LeavesKingSafe(*e, side)) continue;
-            for (Move *q = e; q + 1 < w; q++) q[0] = q[1];
-            w--;
-        }
-        // Trying a move writes and clears the history slot of this ply; leave
-        // it clear whenever the unfiltered list held a move.
-        if ((Guarded && pseudo > stackEnd ? stackEnd : pseudo) - stackBase > MoveStack.first[ply]) {
-            const int slot = Pos.gamePly + ply;
-            AssertOrAbort(unsigned(slot) < unsigned(HISTORY_SLOTS));
-            Pos.moveHistory[slot] = 0;
-            Pos.keyHistory[slot] = 0;
-            Pos.undoHistory[slot] = UndoRecord{0, 0, 0, 0};
-        }
-    }
-    MoveStack.first[ply + 1] = int32_t(w - stackBase);
+    if (!CapturesOnly) AddCastlings(out, v);
+    if (Legal) FinishLegalList(out, ply, stackBase + start, passantEnd, side);
+    MoveStack.first[ply + 1] = int32_t(out.w - stackBase);
     return 1;
-
-illegal:
-    MoveStack.first[ply + 1] = start;
-    return 0;
 }
 
 template <bool CapturesOnly, bool Legal = false>
@@ -441,22 +570,11 @@ int GenerateMoves() { return GenerateForCurrentPly<false>(); }
 int GenerateCaptures() { return GenerateForCurrentPly<true>(); }
 
 int CastleIsLegal(Move m) {
-    const int side = Pos.side, opp = side ^ 1;
-    const int king = Pos.kingSquare[side];
-    if (king != (side == White ? SQ_E1 : SQ_E8)) return 0;
-    if (m & CASTLE_KINGSIDE) {
-        return (Pos.castleRights & (2 << (2 * side))) && Pos.board[king + 1] == Empty &&
-               Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook && Pos.colour[king + 3] == side &&
-               !SquareAttacked(king, opp) && !SquareAttacked(king + 1, opp) && !SquareAttacked(king + 2, opp);
-    }
-    if (m & CASTLE_QUEENSIDE) {
-        // The rook crosses b1/b8, the king does not: that square may be attacked.
-        return (Pos.castleRights & (1 << (2 * side))) && Pos.board[king - 1] == Empty &&
-               Pos.board[king - 2] == Empty && Pos.board[king - 3] == Empty && Pos.board[king - 4] == Rook &&
-               Pos.colour[king - 4] == side && !SquareAttacked(king, opp) && !SquareAttacked(king - 1, opp) &&
-               !SquareAttacked(king - 2, opp);
-    }
-    return 0;
+    const int side = Pos.side, king = Pos.kingSquare[side];
+    if (!(m & CASTLE_FLAGS) || !KingOnCastleSquare(king, side)) return 0;
+    const bool kingside = (m & CASTLE_KINGSIDE) != 0;
+    return CastleRightHeld(side, kingside) && CastlePathIsClear(king, side, kingside) &&
+           CastleSquaresAreSafe(king, side, kingside);
 }
 
 // Most moves are decided from the king's lines alone: a king move by testing

@@ -78,7 +78,7 @@ struct Position {
     int32_t castled[2];
     int32_t kingSquare[2];
     int32_t epSquare;
-    int32_t padding;  // always zero; aligns the keys
+    int32_t castleLayout;  // 0 in a standard game; see CHESS960_GAME
     uint64_t key;
     uint64_t startKey;
     int32_t gamePly;
@@ -108,7 +108,7 @@ static_assert(offsetof(Position, xside) == 1124);
 static_assert(offsetof(Position, castled) == 1128);
 static_assert(offsetof(Position, kingSquare) == 1136);
 static_assert(offsetof(Position, epSquare) == 1144);
-static_assert(offsetof(Position, padding) == 1148);
+static_assert(offsetof(Position, castleLayout) == 1148);
 static_assert(offsetof(Position, key) == 1152);
 static_assert(offsetof(Position, startKey) == 1160);
 static_assert(offsetof(Position, gamePly) == 1168);
@@ -117,6 +117,29 @@ static_assert(offsetof(Position, moveHistory) == 1176);
 static_assert(offsetof(Position, keyHistory) == 3176);
 static_assert(offsetof(Position, undoHistory) == 7176);
 static_assert(offsetof(Position, scoreHistory) == 15176);
+
+// Where the castling pieces start. A standard game has castleLayout 0: the
+// king starts on the e-file and the rooks in the corners. A Chess960 game has
+// CHESS960_GAME set, and bits 3r to 3r + 2 hold the file its rook of right r
+// starts on, r being the bit number of the CastleRight. While a side holds a
+// right its king has not moved, so the king's square is its start square.
+// Game files written before Chess960 hold 0 here, and load as standard games.
+constexpr int32_t CHESS960_GAME = 1 << 12;
+constexpr int32_t CHESS960_ROOK_FILES = CHESS960_GAME - 1;
+constexpr int CastleRightIndex(int colour, bool kingside) { return 2 * colour + (kingside ? 1 : 0); }
+constexpr int CastleRookFile(int32_t layout, int rightIndex) {
+    return layout == 0 ? ((rightIndex & 1) ? 7 : 0) : (layout >> (3 * rightIndex)) & 7;
+}
+// The row (0 = rank 8) the pieces of a colour start on.
+constexpr int BackRow(int colour) { return colour == White ? 7 : 0; }
+constexpr int CastleRookSquare(int32_t layout, int colour, bool kingside) {
+    return BackRow(colour) * 8 + CastleRookFile(layout, CastleRightIndex(colour, kingside));
+}
+// The king's and the rook's squares after castling: g and f, or c and d.
+constexpr int CastleKingTarget(int colour, bool kingside) { return BackRow(colour) * 8 + (kingside ? 6 : 2); }
+constexpr int CastleRookTarget(int colour, bool kingside) { return BackRow(colour) * 8 + (kingside ? 5 : 3); }
+static_assert(CastleRookSquare(0, White, true) == SQ_H1 && CastleRookSquare(0, Black, false) == SQ_A8 &&
+              CastleKingTarget(White, true) == SQ_E1 + 2 && CastleRookTarget(Black, false) == SQ_E8 - 1);
 
 // Move lists of all search plies, end to end. The list of ply p is
 // moves[first[p]] .. moves[first[p+1] - 1].

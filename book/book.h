@@ -55,8 +55,9 @@ void BookRecordResult(int score, int depth);
 // Reading the book text (book/booktext.cpp) and reading and writing the learn
 // file (book/learn.cpp). Each gives the reason for a 0 in *status when status is not null.
 // 0 only when the file cannot be opened; a file that is not a regular file
-// reads as an empty book (1, with FILE_NOT_REGULAR).
-int BookLoad(const char *path, FileStatus *status = nullptr);
+// reads as an empty book (1, with FILE_NOT_REGULAR). A line with a move that
+// cannot be played is reported on messages and read up to that move.
+int BookLoad(const char *path, FileStatus *status = nullptr, FILE *messages = stdout);
 // 1 when the whole file was read; FILE_BAD_CONTENT for a bad record,
 // FILE_NO_MEMORY when a sound file does not fit in memory.
 int LearnLoad(const char *path, FileStatus *status = nullptr);
@@ -67,6 +68,11 @@ int LearnLoad(const char *path, FileStatus *status = nullptr);
 int LearnMerge(const char *path, long *added, FileStatus *status = nullptr);
 // 1 when every record reached the file; else the old file stays.
 int LearnSave(const char *path, FileStatus *status = nullptr);
+// The table as a new file beside the name `path`, under the first free name of
+// "NAME.SUFFIX", "NAME.SUFFIX.1", ...; never replaces anything, whatever stands
+// at `path` itself. `kept` receives the name used.
+int LearnSaveBeside(const char *path, const char *suffix, char *kept, size_t size,
+                    FileStatus *status = nullptr);
 // The learn file's bytes, read as LearnLoad reads them, in a buffer the caller
 // frees; null when the file cannot be read whole.
 uint8_t *LearnReadFile(const char *path, size_t *length, FileStatus *status = nullptr);

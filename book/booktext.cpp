@@ -52,7 +52,7 @@ char BookLine[BOOK_LINE_BYTES];
 
 }  // namespace
 
-int BookLoad(const char *path, FileStatus *status) {
+int BookLoad(const char *path, FileStatus *status, FILE *messages) {
     FileStatus opened = FILE_OK;
     FILE *file = OpenDataStream(path, &opened);
     if (status) *status = opened;
@@ -81,7 +81,7 @@ int BookLoad(const char *path, FileStatus *status) {
             // use for. Both refusals abandon the rest of the line, keeping what
             // its earlier moves entered.
             if (Pos.gamePly >= MAX_GAME_MOVES || !TextToMove(token, &move) || !InsertMoveInGame(move, 0)) {
-                std::printf("#error: line %d, lexem %s\n", lineCount, token);
+                std::fprintf(messages, "#error: line %d, lexem %s\n", lineCount, token);
                 break;
             }
             EnterBookPosition();

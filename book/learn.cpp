@@ -117,23 +117,40 @@ uint8_t RecordBuffer[BOOK_RECORD_MAX];
 
 }  // namespace
 
+namespace {
+
+int WriteTable(SafeWriter *writer) {
+    int ok = writer->status == FILE_OK;
+    for (int bucket = 0; ok && bucket < BOOK_BUCKETS; bucket++) {
+        for (BookEntry *e = BookTable[bucket]; ok && e; e = e->next) {
+            int size = RecordEncode(e, RecordBuffer);
+            if (size > 0)
+                SafeWriteBytes(writer, RecordBuffer, size_t(size));
+            else
+                writer->status = FILE_WRITE_FAILED;
+            ok = writer->status == FILE_OK;
+        }
+    }
+    return ok;
+}
+
+}  // namespace
+
 // The crash-safe writer puts the records in a fresh temporary file beside the
 // learn file and renames it over the old one only when every byte reached the
 // disk, so a failed or interrupted write leaves the previous learn file as it was.
 int LearnSave(const char *path, FileStatus *status) {
     SafeWriter writer;
-    int ok = SafeWriteBegin(&writer, path);
-    for (int bucket = 0; ok && bucket < BOOK_BUCKETS; bucket++) {
-        for (BookEntry *e = BookTable[bucket]; ok && e; e = e->next) {
-            int size = RecordEncode(e, RecordBuffer);
-            if (size > 0)
-                SafeWriteBytes(&writer, RecordBuffer, size_t(size));
-            else
-                writer.status = FILE_WRITE_FAILED;
-            ok = writer.status == FILE_OK;
-        }
-    }
-    ok = SafeWriteCommit(&writer);
+    if (SafeWriteBegin(&writer, path)) WriteTable(&writer);
+    int ok = SafeWriteCommit(&writer);
+    if (status) *status = writer.status;
+    return ok;
+}
+
+int LearnSaveBeside(const char *path, const char *suffix, char *kept, size_t size, FileStatus *status) {
+    SafeWriter writer;
+    if (SafeWriteBeginBeside(&writer, path)) WriteTable(&writer);
+    int ok = SafeWriteCommitBeside(&writer, suffix, kept, size);
     if (status) *status = writer.status;
     return ok;
 }

@@ -7,8 +7,13 @@
 
 // eval/tables.cpp: the play styles and the piece-square tables.
 enum PlayStyleCode : int { AttackLow = 0, AttackMid = 1, AttackHigh = 2, Norm = 3, MinMax = 4 };
+constexpr int PLAY_STYLES = 5;
+constexpr int UNKNOWN_PLAY_STYLE = -1;  // a name that is none of the styles
 extern int PlayStyle;  // starts as AttackMid; set by the move decision, read by the root search
-extern const char *const PlayStyleName[5];  // "attack low", ..., "min max"
+extern const char *const PlayStyleName[PLAY_STYLES];  // "attack low", ..., "min max", by code
+// The code of the style with exactly this name (as the configuration and
+// xboard spell it); UNKNOWN_PLAY_STYLE for any other text or null.
+int FindPlayStyle(const char *name);
 
 void BuildEvalTables();
 

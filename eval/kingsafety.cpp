@@ -57,12 +57,14 @@ int CountLineAttacks(int side, int kingSquare, int firstDirection, uint32_t clas
     return n;
 }
 
-// Cost of the castling options that are left, against an enemy queen.
+// Cost of the castling options that are left, against an enemy queen. In a
+// Chess960 game the king and rooks start where the game's layout says.
 int CastlingOptionsPenalty(int side) {
     const int home = side == White ? SQ_E1 : SQ_E8;
-    const int aCorner = side == White ? SQ_A1 : SQ_A8;
-    const int hCorner = side == White ? SQ_H1 : SQ_H8;
-    const bool atHome = Pos.kingSquare[side] == home;
+    const int aCorner = CastleRookSquare(Pos.castleLayout, side, false);
+    const int hCorner = CastleRookSquare(Pos.castleLayout, side, true);
+    const bool atHome =
+        Pos.castleLayout == 0 ? Pos.kingSquare[side] == home : Row(Pos.kingSquare[side]) == BackRow(side);
     const bool aSide = atHome && Pos.board[aCorner] == Rook && Pos.colour[aCorner] == side &&
                        (Pos.castleRights & (1 << (2 * side)));
     const bool hSide = atHome && Pos.board[hCorner] == Rook && Pos.colour[hCorner] == side &&

@@ -11,7 +11,14 @@
 constinit thread_local int32_t PieceSquareTable[2][8][64] = {};
 constinit thread_local uint64_t EvalTablesBuilt = 0;
 int PlayStyle = AttackMid;
-const char *const PlayStyleName[5] = {"attack low", "attack mid", "attack high", "norm", "min max"};
+const char *const PlayStyleName[PLAY_STYLES] = {"attack low", "attack mid", "attack high", "norm", "min max"};
+
+int FindPlayStyle(const char *name) {
+    if (name == nullptr) return UNKNOWN_PLAY_STYLE;
+    for (int style = 0; style < PLAY_STYLES; style++)
+        if (strcmp(name, PlayStyleName[style]) == 0) return style;
+    return UNKNOWN_PLAY_STYLE;
+}
 
 const int ReachWeight[8] = {0, 0, 34, 32, 32, 32, 36, 0};
 

@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"
 
@@ -70,11 +71,20 @@ int ProbeBookScore(int alpha, int beta, int depth, int *score) {
 
 NodeStart OpenNode(int alpha, int beta, int depth, int inCheck) {
     const int ply = searchPly;
+    NoteNodePly(ply);
     NodeStart start = {1, 0, depth, 0};
     auto decided = [&start](int score) {
         start.score = score;
         return start;
     };
+    // Mate distance: below the root no line can mate sooner than with the next
+    // move, nor be mated sooner than here. A window beyond those bounds is
+    // decided at once; without this, proving how far a found mate is would
+    // search every longer mate as deeply as the first.
+    if (ply >= 1) {
+        if (alpha >= MATE_SCORE - ply - 1) return decided(alpha);
+        if (beta <= ply - MATE_SCORE) return decided(beta);
+    }
     // A node that could overrun the move stack is scored statically.
     if (MoveStackFull()) return decided(Evaluate(alpha, beta));
     // In check only legal replies count (the root keeps the legal list the move

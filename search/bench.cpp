@@ -53,15 +53,15 @@ const char *const BenchPositions[] = {
 
 // The bench's own settings, so that the results do not depend on the shipped
 // configuration: hash size 40, no book, the "attack mid" style.
-const char BENCH_HASH_SIZE[] = "40";
-const char BENCH_PLAY_STYLE[] = "attack mid";
+constexpr int BENCH_HASH_SIZE = 40;
+constexpr int BENCH_PLAY_STYLE = AttackMid;
 
 }  // namespace
 
 int RunBench(int depth, int threads, std::FILE *messages, BenchEach each, BenchTotals *totals) {
     *totals = {0, 0.0};
     InitAttackTables();
-    if (!HashInit(BENCH_HASH_SIZE, messages)) return 0;
+    if (!HashInit(BENCH_HASH_SIZE, threads, messages)) return 0;
     BuildEvalTables();
     int number = 0;
     for (const char *fen : BenchPositions) {

@@ -17,6 +17,10 @@ constexpr int64_t LAG_RESERVE = 20;
 // are given, so that no number a user types overflows the budget or the clock.
 constexpr int64_t MAX_CENTISECONDS = 100000000000000LL;
 
+// Centiseconds that stand for "no time limit" (analysis, a depth or node
+// limit): far beyond any search, far below overflow.
+constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
+
 int PlyToMoveNumber(int ply);  // 0 at ply 0, then a White move and its reply count one
 
 // The "time" rule's budget when no control is known: the clock shared by the

@@ -1,6 +1,6 @@
-// Search clock, node counter, stop flag and the report of root improvements.
+// Search clock, node counter and stop flag.
 // Works on ClockStart, ClockNow, NodeCount and StopFlag (search/state.h); the decision resets them,
-// every search node calls CheckTime, the root search calls RecordBestLine.
+// every search node calls CheckTime.
 #pragma once
 
 #include <cstddef>
@@ -9,36 +9,34 @@
 #include "board/position.h"
 #include "search/state.h"
 
-// The clock is read only every this many nodes; a power of two so the test is a mask.
-constexpr uint64_t CLOCK_CHECK_NODES = 4096;
-static_assert((CLOCK_CHECK_NODES & (CLOCK_CHECK_NODES - 1)) == 0);
+// A thread reads the clock every this many of its nodes: often enough that the
+// slowest stretch of nodes (a loaded machine, a long evaluation) ends within a
+// fraction of a millisecond of its budget, rarely enough that the reading costs
+// nothing measurable. A node limit brings the main thread's next reading
+// forward to the node at which the limit can be reached.
+constexpr uint64_t CLOCK_CHECK_NODES = 64;
 // The search stops itself at this share of the budget, leaving room to send the move.
 constexpr int64_t STOP_PERCENT = 95;
-constexpr int LAST_LINE_KEPT = 10;  // moves of a new principal line kept for the next decision
 
-// Centiseconds of the wall clock, from a millisecond count that wraps at 2^32.
+// Centiseconds of a monotonic clock, which no change of the system's time
+// moves: thinking time is measured on it.
 int64_t ReadClock();
-// Centiseconds for a given wall-clock reading; ReadClock's arithmetic, kept apart to be testable.
-int64_t ClockFromTime(int64_t seconds, int64_t milliseconds);
 
 // Elapsed centiseconds at which a decision with this budget stops: 95 %, truncated,
 // but at least 1 for a positive budget.
 int64_t StopThreshold(int64_t budget);
 
-// The clock reading and stop test behind CheckTime; sets StopFlag when the budget is spent.
-// A helper thread reads no clock: it publishes its node count and follows StopFlag.
+// The clock reading and stop test behind CheckTime; sets StopFlag when the budget
+// is spent, and the node of the next reading. A helper thread reads no clock: it
+// publishes its node count and follows StopFlag.
 int TestClock();
 
-// Counts one node and returns the stop state; reads the clock every 4096 nodes.
+// Sets the node of this thread's next clock reading (NextClockTest): a
+// decision's threads call it when they start, TestClock after every reading.
+void ScheduleClockTest();
+
+// Counts one node and returns the stop state; reads the clock at NextClockTest.
 inline int CheckTime() {
-    if ((++NodeCount & (CLOCK_CHECK_NODES - 1)) != 0 || StopFlag) return StopFlag;
+    if (++NodeCount < NextClockTest || StopFlag) return StopFlag;
     return TestClock();
 }
-
-// A new best root move of this thread; the main thread also keeps its line for
-// the next decision and reports it (bound: ReportBound). A further line of
-// MultiPV (PvIndex above 0) is only kept for ReportFurtherLines.
-void RecordBestLine(int score, Move move, int depth, const Move *line, int bound);
-// MultiPV: reports the further lines of the iteration (1 to lines - 1) best
-// first, as lines 2, 3, ...
-void ReportFurtherLines(int lines);

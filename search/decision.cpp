@@ -12,6 +12,7 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/state.h"
@@ -27,11 +28,40 @@ constexpr int STOP_TEST_DEPTH = 5;   // deeper iterations may stop early
 constexpr int LOSING_MATE_DEPTH = 6;
 constexpr double TIME_FACTOR = 1.2;  // the next iteration takes longer than all before it
 
+namespace {
+
+// What every search thread starts a decision with, once its position is the
+// root: no nodes, killers, root line or queued lines yet, no result, and the
+// evaluation's tables built for this root.
+void ResetThreadState() {
+    NodeCount = 0;
+    BuildEvalTables();
+    ClearKillers();
+    std::memset(RootLine, 0, sizeof RootLine);
+    ClearLineQueue();
+    NullMoveActive = 0;
+    ReducedSearch = 0;
+    PvIndex = 0;
+    LineSkipCount = 0;
+    RootSide = Pos.side;
+    QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
+    BestMove = 0;
+    BestScore = 0;
+    BestDepth = 0;
+    BestLine[0] = 0;
+    BestBound = ExactScore;
+    SelDepth = 0;
+    CurrentRootMove = 0;
+    CurrentRootMoveNumber = 0;
+    ScheduleClockTest();
+}
+
+}  // namespace
+
 void ResetSearchState(const SearchInput &input) {
     DecisionInput = input;
     RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
     ClockStart = ClockNow = ReadClock();
-    NodeCount = 0;
     StopFlag = 0;
     SearchThreads = input.threads < 1                    ? 1
                     : input.threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
@@ -40,21 +70,17 @@ void ResetSearchState(const SearchInput &input) {
     // depth sooner, and their share of the count would make it vary.
     if (StrengthIsLimited(input.strengthElo)) SearchThreads = 1;
     ResetStrengthCandidates();
-    for (auto &nodes : HelperNodes) nodes.store(0, std::memory_order_relaxed);
-    BuildEvalTables();
+    for (auto &helper : HelperNodes) helper.nodes.store(0, std::memory_order_relaxed);
     ClearTrans();
-    ClearKillers();
-    std::memset(RootLine, 0, sizeof RootLine);
-    ClearLineQueue();
-    NullMoveActive = 0;
-    ReducedSearch = 0;
     RootAllowedCount = 0;
-    PvIndex = 0;
-    LineSkipCount = 0;
-    RootSide = Pos.side;
-    BestMove = 0;
-    BestScore = 0;
-    BestDepth = 0;
+    ResetThreadState();
+}
+
+void ClearSearchMemory() {
+    ClearTrans();
+    std::memset(HistoryTable, 0, sizeof HistoryTable);
+    LastLine[0] = 0;
+    LastLineGameKey = 0;
 }
 
 namespace {
@@ -97,14 +123,13 @@ Move ChooseBookMove(int rootMoves) {
     return chosen;
 }
 
-// The configured play style, or a report and the style in force.
-void SetPlayStyle(const char *text) {
-    if (text == nullptr) text = "";
-    for (int style = AttackLow; style <= MinMax; ++style)
-        if (std::strcmp(text, PlayStyleName[style]) == 0) {
-            PlayStyle = style;
-            return;
-        }
+// The play style the input gives, or, when it names none (the configuration's
+// text was no style's name), a report and the style in force.
+void SetPlayStyle(int style) {
+    if (style >= 0 && style < PLAY_STYLES) {
+        PlayStyle = style;
+        return;
+    }
     std::fprintf(stderr, "# error: play style unknow \n");
     std::fprintf(stderr, "#        use default play style - <%s> \n",
                  PlayStyleName[PlayStyle >= AttackLow && PlayStyle <= MinMax ? PlayStyle : AttackMid]);
@@ -139,22 +164,25 @@ HelperSeed Seed;
 // One iteration of the root search, with the re-search when the score passes a
 // mate bound. A fail-high's move stays the answer when the re-search is cut
 // short before it has searched that move again and found nothing as good:
-// a mate that was seen is never traded for an older move. *bound says whether
-// the score is such a lower bound.
+// a mate that was seen is never traded for an older move, and its line is
+// reported again so that the last line shown is the move's. *bound says
+// whether the score is such a lower bound.
 int SearchIteration(int depth, NodeFlags root, int *bound) {
     *bound = ExactScore;
+    SelDepth = 0;
     int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, RootLine, 0);
     if (CheckTime()) return s;
     if (s <= -MATE_BOUND) return PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, RootLine, 0);
     if (s < MATE_BOUND) return s;
     const Move failHighMove = BestMove;
     const int32_t failHighScore = BestScore, failHighDepth = BestDepth;
+    Move failHighLine[ROOT_LINE_MOVES];
+    std::memcpy(failHighLine, RootLine, sizeof failHighLine);
+    failHighLine[ROOT_LINE_MOVES - 1] = 0;
     RootFailHighMove = failHighMove;
     s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, depth, root, RootLine, 0);
     if (StopFlag && RootFailHighMove != 0 && BestScore < failHighScore) {
-        BestMove = failHighMove;
-        BestScore = failHighScore;
-        BestDepth = failHighDepth;
+        RecordBestLine(failHighScore, failHighMove, failHighDepth, failHighLine, LowerBoundScore);
         *bound = LowerBoundScore;
     }
     RootFailHighMove = 0;
@@ -175,16 +203,7 @@ void RunHelper(int index, int lastIteration) {
     MoveStack.first[1] = Seed.rootCount;
     std::memcpy(HistoryTable, Seed.history, sizeof HistoryTable);
     CopyLineTree(LineTree, Seed.tree);
-    ClearKillers();
-    std::memset(RootLine, 0, sizeof RootLine);
-    ClearLineQueue();
-    NullMoveActive = ReducedSearch = 0;
-    RootSide = Pos.side;
-    QueensOnBoard = Pos.pieceCount[White][Queen] != 0 && Pos.pieceCount[Black][Queen] != 0;
-    BestMove = 0;
-    BestScore = BestDepth = 0;
-    NodeCount = 0;
-    BuildEvalTables();
+    ResetThreadState();
     const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
     for (int d = FIRST_ITERATION + (index & 1); d <= lastIteration && !StopFlag; ++d) {
         IterationDepth = d;
@@ -192,7 +211,7 @@ void RunHelper(int index, int lastIteration) {
         SearchIteration(d, root, &bound);
         DrainLineQueue();
     }
-    HelperNodes[index].store(NodeCount, std::memory_order_relaxed);
+    HelperNodes[index].nodes.store(NodeCount, std::memory_order_relaxed);
 }
 
 // The helpers of a decision, started after the main thread's set-up and
@@ -227,13 +246,34 @@ struct HelperThreads {
 };
 HelperThreads Helpers;
 
-// The root moves the caller allows (go searchmoves), when it names any legal one.
+int RootMoveAllowedAlready(Move m) {
+    for (int i = 0; i < RootAllowedCount; ++i)
+        if (RootAllowed[i] == m) return 1;
+    return 0;
+}
+
+// The root moves the caller allows (go searchmoves), when it names any legal
+// one; each once, so that their count says whether every legal move is allowed.
 void RestrictRootMoves(const SearchInput &input) {
     RootAllowedCount = 0;
     for (int i = 0; i < input.searchMoveCount && input.searchMoves && RootAllowedCount < MAX_ROOT_MOVES; ++i)
         for (int j = MoveStack.first[0]; j < MoveStack.first[1]; ++j)
-            if (MoveStack.moves[j] == input.searchMoves[i])
+            if (MoveStack.moves[j] == input.searchMoves[i] && !RootMoveAllowedAlready(input.searchMoves[i]))
                 RootAllowed[RootAllowedCount++] = input.searchMoves[i];
+}
+
+// The reply the best line expects, when it is legal after the move; else 0.
+// The move is made as a search ply, as the search made it, so the game record
+// (which may be full and would let its oldest ply go) stays as it is.
+Move ExpectedReply(Move move, Move reply) {
+    if (move == 0 || reply == 0) return 0;
+    MakeMove(move);
+    int legal = 0;
+    if (GenerateLegalMoves())
+        for (int i = MoveStack.first[1]; i < MoveStack.first[2] && !legal; ++i)
+            legal = MoveStack.moves[i] == reply;
+    UnmakeMove(move);
+    return legal ? reply : 0;
 }
 
 // The first root move the caller allows: played when the clock stops the
@@ -276,7 +316,7 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines, int shown) {
         found++;
     }
     PvIndex = 0;
-    ReportFurtherLines(found < shown ? found : shown);
+    if (shown > 1) ReportAllLines(found < shown ? found : shown);
 }
 
 // A limited level plays one of the candidates of its last complete iteration,
@@ -312,9 +352,10 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->source = BeforeAnyScore;
 
     // 3. A fresh root order, then perhaps a book move, which ends the decision
-    //    before any search.
+    //    before any search. The book holds standard games: a Chess960 game
+    //    never asks it.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
-    if (input.useBook && RootAllowedCount == 0 && RandomDraw() % BOOK_CHANCE != 0) {
+    if (input.useBook && Pos.castleLayout == 0 && RootAllowedCount == 0 && RandomDraw() % BOOK_CHANCE != 0) {
         Move chosen = ChooseBookMove(rootMoves);
         if (chosen != 0) {
             result->move = chosen;
@@ -361,6 +402,8 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
         }
     }
 
+    // Read before the helpers are stopped, which raises the flag for them.
+    result->stopped = StopFlag != 0;
     Helpers.StopAndJoin();
     result->nodes = TotalNodes();
 
@@ -372,6 +415,7 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
         if (input.paceLimited && !StopFlag && StrengthCandidateCount > 0) PaceLimitedDecision();
         if (ChooseLimitedMove(plan)) bound = ExactScore;
         result->weakened = 1;
+        if (StopFlag) result->stopped = 1;  // the caller ended the wait
     }
 
     // 8. The move, and what was learnt about the position for the learn file.
@@ -384,11 +428,14 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     result->depth = BestDepth;
     result->bound = bound;
     result->source = FromSearch;
-    if (!input.deferLearning && !result->weakened) BookRecordResult(BestScore, BestDepth);
+    result->ponder = BestLine[0] == BestMove ? ExpectedReply(BestMove, BestLine[1]) : 0;
+    result->learnable = !result->weakened && (RootAllowedCount == 0 || RootAllowedCount == rootMoves);
+    if (!input.deferLearning) LearnDecision(*result);
     return 1;
 }
 
 void LearnDecision(const SearchResult &result) {
-    // A book move, a move before any score and a limited level's choice taught nothing.
-    if (result.source == FromSearch && !result.weakened) BookRecordResult(result.score, result.depth);
+    // A book move, a move before any score and a limited level's choice taught
+    // nothing, and a search among some of the moves did not score the position.
+    if (result.source == FromSearch && result.learnable) BookRecordResult(result.score, result.depth);
 }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "search/alphabeta.h"
 #include "search/search.h"
 #include "search/state.h"
 

@@ -6,6 +6,7 @@
 #include "search/alphabeta.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 
 // Lists at least this long are sorted at once where every capture is likely to be searched.
@@ -34,6 +35,7 @@ inline int StoodPat(int replyScore, int beta) {
 
 int Quiesce(int alpha, int beta) {
     if (CheckTime()) return 0;
+    NoteNodePly(searchPly);
     // Stand pat: the side to move may decline every capture.
     int standPat = Evaluate(alpha, beta);
     int best = standPat > alpha ? standPat : alpha;

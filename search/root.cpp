@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"
 
@@ -134,6 +135,7 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
         if (ply == 0 && RootMoveSkipped(m)) continue;
         if (!MakeLegalMove(m, inCheck)) continue;
         ++legal;
+        if (ply == 0) NoteRootMove(m, legal);
         int givesCheck = MoveGivesCheck(m);
         // Root moves are never extended: every root move gets the same depth.
         int newDepth = depth - 1;

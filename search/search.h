@@ -2,7 +2,8 @@
 // (SearchInput), what it hands back (SearchResult) and the report lines it
 // sends while it thinks. ChooseMove is called by a front end (the command loop,
 // the bench, the tests): the search reads no front-end state and prints nothing
-// itself. HashInit sizes the transposition tables once at start-up.
+// itself. HashInit sizes the transposition tables at start-up and when a front
+// end resizes them.
 // This header also holds the score scale that every search file reads.
 // There is no search.cpp: ChooseMove is defined in search/decision.cpp and
 // HashInit in search/trans.cpp.
@@ -33,6 +34,19 @@ constexpr int STRENGTH_FULL_ELO = 1900;
 
 constexpr int64_t START_BUDGET = 750;  // centiseconds: the budget before any clock command
 
+// Moves to mate of a score beyond the mate bound, negative when the root side
+// is mated; 0 for any other score. A mate score is MATE_SCORE less the plies
+// from the root to the mate.
+constexpr int MateMoves(int score) {
+    if (score <= MATE_BOUND && score >= -MATE_BOUND) return 0;
+    int plies = MATE_SCORE - (score > 0 ? score : -score);
+    int moves = plies > 1 ? (plies + 1) / 2 : 1;
+    return score > 0 ? moves : -moves;
+}
+static_assert(MateMoves(MATE_SCORE - 1) == 1 && MateMoves(MATE_SCORE - 3) == 2 &&
+              MateMoves(2 - MATE_SCORE) == -1);
+static_assert(MateMoves(MATE_BOUND) == 0 && MateMoves(-MATE_BOUND) == 0);
+
 // One report of the search: a new best root line. A root move that fails high
 // is reported before its re-search as a lower bound of its score.
 enum ReportBound : int32_t { ExactScore = 0, LowerBoundScore = 1 };
@@ -44,6 +58,7 @@ struct SearchLine {
     uint64_t nodes;      // of every search thread
     const Move *moves;   // the line, zero-terminated
     int32_t lineNumber;  // 1: the best line; K: MultiPV's K-th best
+    int32_t selDepth;    // the deepest ply the main search thread has reached in this iteration
 };
 using SearchReport = void (*)(const SearchLine &line);
 
@@ -55,10 +70,10 @@ using SearchControl = int (*)();
 
 // Everything a move decision takes from its caller.
 struct SearchInput {
-    int64_t budget;         // centiseconds the decision may take
-    int useBook;            // 1: a book move may answer before the search
-    const char *playStyle;  // name of the configured play style
-    int fixedSeed;          // 1: seed the generator with seed instead of the clock
+    int64_t budget;  // centiseconds the decision may take
+    int useBook;     // 1: a book move may answer before the search
+    int playStyle;   // a PlayStyleCode; UNKNOWN_PLAY_STYLE: reported, and the style in force kept
+    int fixedSeed;   // 1: seed the generator with seed instead of the clock
     uint32_t seed;
     int lastIteration;        // deepen at most to this depth (LAST_ITERATION for play)
     SearchReport report;      // where report lines go; null: the console line
@@ -83,18 +98,46 @@ enum ResultSource : int32_t {
 
 // What a decision hands back to its caller.
 struct SearchResult {
-    Move move;         // 0 only with NoLegalMove
-    int32_t score;     // from the root side's point of view; 0 unless FromSearch
-    int32_t depth;     // the iteration that scored the move; 0 unless FromSearch
-    int32_t bound;     // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
-    int32_t source;    // ResultSource
-    uint64_t nodes;    // visited by every search thread
-    int32_t weakened;  // 1: a limited level decided (nothing learnt: its score is not the position's)
+    Move move;          // 0 only with NoLegalMove
+    int32_t score;      // from the root side's point of view; 0 unless FromSearch
+    int32_t depth;      // the iteration that scored the move; 0 unless FromSearch
+    int32_t bound;      // ReportBound: LowerBoundScore when a fail-high's re-search was cut short
+    int32_t source;     // ResultSource
+    uint64_t nodes;     // visited by every search thread
+    Move ponder;        // the reply the move's line expects, legal after the move; 0 when there is none
+    int32_t stopped;    // 1: the caller, a limit or the clock ended the search; 0: it ended on its own
+    int32_t learnable;  // 1: the score is the position's: every legal root move was searched
+    int32_t weakened;   // 1: a limited level decided (not learnable: its score is not the position's)
 };
 
-// search/trans.cpp: the "hash size" setting's text; prints its progress lines
-// on messages (its errors on standard error); 0 when the tables cannot be made.
-int HashInit(const char *hashSizeText, std::FILE *messages = stdout);
+// The figures of the search under way, or of the last one once it has ended.
+struct SearchProgress {
+    int64_t elapsed;         // centiseconds at the latest clock reading since the budget started running
+    uint64_t nodes;          // of every search thread
+    int32_t depth;           // the iteration under way
+    int32_t selDepth;        // the deepest ply of that iteration so far
+    Move rootMove;           // the root move being searched; 0 before the first
+    int32_t rootMoveNumber;  // its place in the root search's order, from 1
+};
+
+// search/trans.cpp: makes the transposition tables for a "hash size" setting
+// and maps every page of them before it returns, the work shared by up to
+// threads threads; prints its progress lines on messages (its errors on
+// standard error). 0, with the tables in force kept, when the setting is out
+// of range or the machine cannot give the memory.
+int HashInit(int hashSize, int threads, std::FILE *messages = stdout);
+// The "hash size" setting's text as a number; 0 when it is no number in range,
+// told as HashInit tells a refusal: its header line on messages, the error on
+// standard error.
+int ReadHashSize(const char *text, int *hashSize, std::FILE *messages = stdout);
+// 1 when the machine can give tables of this "hash size" setting, counting the
+// memory the tables in force would give back.
+int HashSizeFits(int hashSize);
+// search/decision.cpp: forgets what earlier decisions left behind (the tables'
+// entries, the move-ordering history, the expected line), so that the next
+// decision searches as in a freshly started engine: a new game that has
+// nothing to do with the last.
+void ClearSearchMemory();
 // search/decision.cpp: 1 with a move, 0 when the side to move has none; the
 // result record is filled either way.
 int ChooseMove(const SearchInput &input, SearchResult *result);
@@ -102,3 +145,6 @@ int ChooseMove(const SearchInput &input, SearchResult *result);
 // be its root again), for a decision that deferred it: a ponder search whose
 // predicted move came.
 void LearnDecision(const SearchResult &result);
+// search/report.cpp: for a caller that shows how a search is going, from its
+// control function or between searches (the main search thread's figures).
+SearchProgress ReadSearchProgress();

@@ -2,21 +2,41 @@
 
 #include "search/state.h"
 
-SearchInput DecisionInput = {START_BUDGET, 0, "", 0, 0, LAST_ITERATION, nullptr, nullptr, 0, 1, 0, 0,
-                             nullptr,      0, 0,  0};
+#include "eval/eval.h"
+
+SearchInput DecisionInput = {START_BUDGET,
+                             0,
+                             UNKNOWN_PLAY_STYLE,
+                             0,
+                             0,
+                             LAST_ITERATION,
+                             nullptr,
+                             nullptr,
+                             0,
+                             1,
+                             0,
+                             0,
+                             nullptr,
+                             0,
+                             0,
+                             0};
 int64_t ClockStart = 0;
-std::atomic<int32_t> StopFlag{0};
-int32_t SearchThreads = 1;
-std::atomic<uint64_t> HelperNodes[MAX_SEARCH_THREADS];
+// Read at every node of every thread: kept off the lines the main thread writes.
+alignas(64) std::atomic<int32_t> StopFlag{0};
+alignas(64) int32_t SearchThreads = 1;
+PublishedNodes HelperNodes[MAX_SEARCH_THREADS];
 
 constinit thread_local int32_t SearchThreadIndex = 0;
 
 constinit thread_local int64_t ClockNow = 0;
 constinit thread_local uint64_t NodeCount = 0;
+constinit thread_local uint64_t NextClockTest = 0;
 
 constinit thread_local Move BestMove = 0;
 constinit thread_local int32_t BestScore = 0;
 constinit thread_local int32_t BestDepth = 0;
+constinit thread_local Move BestLine[ROOT_LINE_MOVES] = {};
+constinit thread_local int32_t BestBound = ExactScore;
 
 // Written by the main thread before the helpers start; read by every thread.
 Move RootAllowed[MAX_ROOT_MOVES];
@@ -29,6 +49,9 @@ FurtherLineRecord FurtherLines[MAX_MULTI_PV];
 
 constinit thread_local int32_t RootSide = White;
 constinit thread_local int32_t IterationDepth = 0;
+constinit thread_local int32_t SelDepth = 0;
+constinit thread_local Move CurrentRootMove = 0;
+constinit thread_local int32_t CurrentRootMoveNumber = 0;
 constinit thread_local int32_t QueensOnBoard = 0;
 constinit thread_local Move RootLine[ROOT_LINE_MOVES] = {};
 constinit thread_local LineBlock *LineQueueHead = nullptr;
@@ -50,6 +73,6 @@ constinit thread_local uint64_t LastLineGameKey = 0;
 
 uint64_t TotalNodes() {
     uint64_t total = NodeCount;
-    for (int i = 1; i < SearchThreads; ++i) total += HelperNodes[i].load(std::memory_order_relaxed);
+    for (int i = 1; i < SearchThreads; ++i) total += HelperNodes[i].nodes.load(std::memory_order_relaxed);
     return total;
 }

@@ -54,23 +54,38 @@ extern SearchInput DecisionInput;      // copied at the start of every decision
 extern int64_t ClockStart;             // centiseconds at the start (main thread only after that)
 extern std::atomic<int32_t> StopFlag;  // 1 once every thread must unwind
 extern int32_t SearchThreads;          // threads of the decision under way
-extern std::atomic<uint64_t> HelperNodes[MAX_SEARCH_THREADS];  // nodes each helper has published
+// A helper's published node count, on a cache line of its own: helpers publish
+// often, and a line shared with another thread's count or with StopFlag would
+// be pulled from core to core at every publication.
+struct alignas(64) PublishedNodes {
+    std::atomic<uint64_t> nodes;
+};
+extern PublishedNodes HelperNodes[MAX_SEARCH_THREADS];  // nodes each helper has published
 
 // Which thread this is: 0 for the main search thread, 1.. for the helpers.
 extern constinit thread_local int32_t SearchThreadIndex;
 
 // Clock and node count of this thread.
-extern constinit thread_local int64_t ClockNow;    // the latest clock reading
-extern constinit thread_local uint64_t NodeCount;  // nodes this thread visited in this decision
+extern constinit thread_local int64_t ClockNow;        // the latest clock reading
+extern constinit thread_local uint64_t NodeCount;      // nodes this thread visited in this decision
+extern constinit thread_local uint64_t NextClockTest;  // NodeCount at which CheckTime next reads the clock
 
 // This thread's result so far.
 extern constinit thread_local Move BestMove;      // best root move found; 0 before the first root improvement
 extern constinit thread_local int32_t BestScore;  // its score, from the root side's point of view
 extern constinit thread_local int32_t BestDepth;  // the iteration depth that found it
+// The main thread's alone: the line of BestMove, zero-terminated, and whether
+// its score is exact or a lower bound (ReportBound).
+extern constinit thread_local Move BestLine[ROOT_LINE_MOVES];
+extern constinit thread_local int32_t BestBound;
 
 // The root and the iteration.
 extern constinit thread_local int32_t RootSide;        // side to move when the decision began
 extern constinit thread_local int32_t IterationDepth;  // depth of the iteration under way
+extern constinit thread_local int32_t SelDepth;        // the deepest ply this iteration has reached
+// The root move being searched and its place in this root search's order, from 1.
+extern constinit thread_local Move CurrentRootMove;
+extern constinit thread_local int32_t CurrentRootMoveNumber;
 extern constinit thread_local int32_t
     QueensOnBoard;  // both sides had a queen at the root: null moves allowed
 extern constinit thread_local Move RootLine[ROOT_LINE_MOVES];            // principal line of the root search
@@ -96,7 +111,8 @@ struct FurtherLineRecord {
     Move moves[ROOT_LINE_MOVES];  // zero-terminated; moves[0] is 0 before the line has a score
     int32_t score;
     int32_t depth;
-    int32_t bound;  // ReportBound
+    int32_t bound;     // ReportBound
+    int32_t selDepth;  // SelDepth when the line was found
 };
 extern FurtherLineRecord FurtherLines[MAX_MULTI_PV];  // the main thread's alone
 

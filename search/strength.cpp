@@ -86,7 +86,7 @@ void KeepCandidate(const Move *line, Move first, int32_t score, int32_t depth) {
 void KeepStrengthCandidates(int lines) {
     StrengthCandidateCount = 0;
     if (BestMove == 0) return;
-    KeepCandidate(RootLine, BestMove, BestScore, BestDepth);
+    KeepCandidate(BestLine, BestMove, BestScore, BestDepth);
     // The further lines of this iteration end at the first that found no move.
     for (int i = 1; i < lines && i < MAX_MULTI_PV && StrengthCandidateCount < MAX_STRENGTH_CANDIDATES; ++i) {
         const FurtherLineRecord &further = FurtherLines[i];

@@ -57,7 +57,7 @@ extern StrengthCandidate StrengthCandidates[MAX_STRENGTH_CANDIDATES];
 extern int32_t StrengthCandidateCount;
 void ResetStrengthCandidates();
 // Keeps the iteration just completed: the best line (BestMove, BestScore,
-// RootLine) and the further lines MultiPV found among the lines asked.
+// BestLine) and the further lines MultiPV found among the lines asked.
 void KeepStrengthCandidates(int lines);
 
 // The index of the candidate to play among count, scores[0] being the best:

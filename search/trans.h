@@ -1,7 +1,8 @@
 // Transposition table: two direct-mapped arrays, one per side to move.
-// Owns TransTable and TransEntries; sized once by HashInit at start-up, cleared
-// by every move decision, probed and filled by AlphaBeta and PvSearch of every
-// search thread at once.
+// Owns TransTable and TransEntries; sized by HashInit at start-up and on a
+// front end's resize (every page mapped before it returns), cleared by every
+// move decision, probed and filled by AlphaBeta and PvSearch of every search
+// thread at once.
 // Clearing starts a new generation instead of writing the tables: an entry of
 // an older generation reads as an empty slot, so a decision never spends its
 // time touching every page of a large table.

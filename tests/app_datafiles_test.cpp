@@ -87,7 +87,8 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
     const std::string book = NO_LEARN_FILE + "# book file " + Path("tarnvik.bk");
     const std::string learn = "# learn file " + Path("tarnvik.lrn");
     const std::string learnErr = learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE;
-    const std::string learnEnd = learn + " not written: not a regular file\nerror write learn file\n";
+    const std::string learnEnd = learn + " not written: not a regular file; this run's written as " +
+                                 Path("tarnvik.lrn.unmerged") + "\nerror write learn file\n";
     const std::string noBook =
         learn +
         " not written: the book was not read, and this run's searches alone would take "
@@ -117,7 +118,10 @@ TEST_F(Engine, SpecialDataFilesNeitherFreezeNorPassSilently) {
     WriteText(Path("tarnvik.cfg"), config);
     for (const Case &c : cases) {
         const std::string path = Path(c.file);
-        ASSERT_EQ(system(("rm -rf '" + path + "' '" + Path("tarnvik.lrn") + "'").c_str()), 0);
+        ASSERT_EQ(system(("rm -rf '" + path + "' '" + Path("tarnvik.lrn") + "' '" +
+                          Path("tarnvik.lrn.unmerged") + "'")
+                             .c_str()),
+                  0);
         if (c.kind == FIFO) {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         }
@@ -266,8 +270,11 @@ TEST_F(Engine, PlantedLinksAreRefusedByBothProgramsAndSave) {
                 EXPECT_NE(run.err.find(learn + " refused: " + reason + "; left as it is\n"),
                           std::string::npos)
                     << what << ": " << run.err;
-                EXPECT_NE(run.err.find(learn + " not written: " + reason + "\n"), std::string::npos)
+                EXPECT_NE(run.err.find(learn + " not written: " + reason + "; this run's written as " +
+                                       Path("tarnvik.lrn.unmerged") + "\n"),
+                          std::string::npos)
                     << what << ": " << run.err;
+                unlink(Path("tarnvik.lrn.unmerged").c_str());
                 if (std::string(program) == "tarnvik") {
                     EXPECT_NE(run.err.find("# game.dat: " + reason + "\n"), std::string::npos) << what;
                 }

@@ -113,7 +113,9 @@ TEST_F(Engine, AFailedLearnFileWriteIsReported) {
     EXPECT_EQ(run.out, START_OUTPUT);
     const std::string learn = "# learn file " + Path("tarnvik.lrn");
     EXPECT_EQ(run.err, learn + " refused: not a regular file; left as it is\n" + NO_LEARN_FILE + learn +
-                           " not written: not a regular file\nerror write learn file\n");
+                           " not written: not a regular file; this run's written as " +
+                           Path("tarnvik.lrn.unmerged") + "\nerror write learn file\n");
+    EXPECT_GT(ReadText(Path("tarnvik.lrn.unmerged")).size(), 0u);
 }
 
 // The engine finds the marker of a running engine: it warns and leaves the
@@ -217,6 +219,28 @@ TEST_F(Engine, AnInstalledEngineKeepsWhatItLearnsInTheUsersFolder) {
     EXPECT_EQ(system(("test -z \"$(ls -A '" + Path("elsewhere") + "')\"").c_str()), 0);
     EXPECT_EQ(system(("test \"$(ls -A '" + Path("usr/games") + "')\" = tarnvik").c_str()), 0);
     chmod(Path("usr/games").c_str(), 0755);
+}
+
+// A book line with a move that cannot be played is reported where each program
+// says things for a person: the console program on standard output, after the
+// hash lines; the UCI program on standard error, leaving its output to UCI.
+TEST_F(Engine, BookComplaintsGoWhereTheProgramTalksToAPerson) {
+    ASSERT_EQ(system(("cp '" TARNVIK_UCI_EXE "' '" + dir + "/'").c_str()), 0);
+    WriteText(Path("tarnvik.bk"), "e2e4 e7e5\ne2e5\n");
+    const std::string complaint = "#error: line 2, lexem e2e5\n";
+    program = "tarnvik";
+    EngineRun console = RunEngine("quit\n");
+    EXPECT_EQ(console.status, 0);
+    EXPECT_EQ(console.out, BANNER + HASH_LINES + complaint + PROMPTS);
+    EXPECT_EQ(console.err, NO_LEARN_FILE);
+
+    unlink(Path("tarnvik.lrn").c_str());
+    program = "tarnvik-uci";
+    EngineRun uci = RunEngine("uci\nquit\n", Path("tarnvik-uci"));
+    EXPECT_EQ(uci.status, 0);
+    EXPECT_EQ(uci.out.substr(0, 13), "id name tarnv") << uci.out;
+    EXPECT_EQ(uci.out.find("#error"), std::string::npos) << uci.out;
+    EXPECT_EQ(uci.err, BANNER + HASH_LINES + NO_LEARN_FILE + complaint);
 }
 
 // A distributed-testing worker runs the UCI program alone, with no data file

@@ -237,6 +237,25 @@ TEST_F(GameRecord, LoadRestoresTheGameWithItsRedoMoves) {
     EXPECT_STREQ(GameFileName, Path("longer.dat").c_str());
 }
 
+// A Chess960 game keeps its castling layout in the file: both castlings,
+// one with king and rook trading squares, are made again on load.
+TEST_F(GameRecord, AChess960GameRoundTripsWithItsCastlings) {
+    ASSERT_TRUE(ReadFen("2rkr3/pppppppp/8/8/8/8/PPPPPPPP/2RKR3 w CEce - 0 1", 1));
+    Play({"d1c1", "O-O"});
+    EXPECT_EQ(MovesMade(), "d1c1 d8e8 ");
+    ASSERT_TRUE(SaveGame(Path("960.dat").c_str()));
+    Position saved = Pos;
+    ASSERT_TRUE(SetStartPosition());
+    ASSERT_TRUE(LoadGame(Path("960.dat").c_str()));
+    EXPECT_TRUE(SamePosition(Pos, saved));
+    EXPECT_EQ(Pos.castleLayout & CHESS960_GAME, CHESS960_GAME);
+    UndoGameMove();
+    UndoGameMove();
+    char fen[FEN_BUFFER_BYTES];
+    WriteFen(fen);
+    EXPECT_STREQ(fen, "2rkr3/pppppppp/8/8/8/8/PPPPPPPP/2RKR3 w ECec");
+}
+
 // A game with a capture, a castling and a promotion on its history, so the
 // corruptions below reach undo data that making and unmaking would index.
 const char *const RICH_GAME_FEN = "r3k2r/1P6/8/8/3p4/8/4P3/R3K2R w KQkq - 0 1";

@@ -214,21 +214,27 @@ TEST(ConsoleReport, LineHasFixedColumnsAndAtMost14Moves) {
     for (int i = 0; i < 20; ++i) twenty[i] = i % 2 ? e7e5 : e2e4;
     std::string fourteen;
     for (int i = 0; i < 14; ++i) fourteen += i % 2 ? "e7e5 " : "e2e4 ";
+    // A proven mate shows as xboard's 100000 + N (mated: -100000 - N); a
+    // bound at a mate score is no proof and shows as its number.
     struct Case {
-        int depth, score;
+        int depth, score, bound;
         int64_t elapsed;
         uint64_t nodes;
         const Move *line;
         std::string text;
     } cases[] = {
-        {7, 1234, 345, 123456, two, " 7  123  345     123456 e2e4 e7e5 "},
-        {7, -1234, 345, 123456, two, " 7 -123  345     123456 e2e4 e7e5 "},
-        {5, 999994, 0, 0, promotion, " 5 99999    0          0 e7e8q "},
-        {12, 0, 10, 99999999999ULL, twenty, "12    0   10 99999999999 " + fourteen},
+        {7, 1234, ExactScore, 345, 123456, two, " 7  123  345     123456 e2e4 e7e5 "},
+        {7, -1234, ExactScore, 345, 123456, two, " 7 -123  345     123456 e2e4 e7e5 "},
+        {5, MATE_SCORE - 5, ExactScore, 0, 0, promotion, " 5 100003    0          0 e7e8q "},
+        {5, MATE_SCORE - 1, ExactScore, 0, 0, promotion, " 5 100001    0          0 e7e8q "},
+        {6, 4 - MATE_SCORE, ExactScore, 0, 0, two, " 6 -100002    0          0 e2e4 e7e5 "},
+        {5, MATE_SCORE - 5, LowerBoundScore, 0, 0, promotion, " 5 99999    0          0 e7e8q "},
+        {9, MATE_BOUND, ExactScore, 0, 0, promotion, " 9 99990    0          0 e7e8q "},
+        {12, 0, ExactScore, 10, 99999999999ULL, twenty, "12    0   10 99999999999 " + fourteen},
     };
     for (const Case &c : cases) {
         char buffer[REPORT_LINE_BYTES];
-        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, ExactScore, c.elapsed, c.nodes, c.line, 1}),
+        EXPECT_EQ(FormatSearchLine(buffer, {c.depth, c.score, c.bound, c.elapsed, c.nodes, c.line, 1, 0}),
                   c.text);
     }
 }

@@ -27,7 +27,8 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         // options, with the values in force, before its own "done".
         {"xboard\nprotover 2\nprotover 1\n",
          "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
-         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\nfeature exclude=1\n"
+         "feature variants=\"normal,fischerandom\"\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "
          "max\"\n"
@@ -39,7 +40,8 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         // The options set show in the next announcement.
         {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\n"
          "option UCI_LimitStrength=1\noption UCI_Elo=1450\nprotover 2\n",
-         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\n"
+         "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\nfeature exclude=1\n"
+         "feature variants=\"normal,fischerandom\"\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// attack mid /// attack high /// *norm /// min "
          "max\"\n"
@@ -76,6 +78,11 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
          "e2e4 \ne2e4 e7e5 \n",
          "# error open file missing.dat \n# missing.dat: not found\n# error write file no-such-dir/x.dat \n"
          "# no-such-dir/x.dat: not found\n"},
+        // Chess960 under xboard: castling arrives as O-O or as the king taking its
+        // rook, and is shown that way; "new" returns to standard chess.
+        {"force\nvariant fischerandom\nsetboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1\n"
+         "O-O\ne8b8\ngetmoves\nvariant chess\nnew\nforce\ne1g1\ngetmoves\n",
+         "e1g1 e8b8 \nError (unsupported variant): chess\n\n", "# unknow: e1g1\n"},
         {"score\n", "", ""},
         // "level" and "otim" print nothing; a malformed "level" says so.
         {"level 0 1 0\nlevel 40 0:30 0\nlevel 0 2 1.5\notim 6000\nlevel 40 5\nlevel x 5 0\n", "",

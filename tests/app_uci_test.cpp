@@ -14,8 +14,10 @@
 
 #include "board/board.h"
 #include "board/gamerecord.h"
+#include "search/search.h"
 #include "tests/engine_support.h"
 #include "tests/long_game.h"
+#include "util/machine.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     engine.Send("position startpos moves e2e4 e7e5\ngo depth 3\n");
     lines = engine.ReadUntil("bestmove", REPLY_MS);
     ExpectOnlyUci(lines);
-    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 score cp ")) << lines.front();
+    EXPECT_TRUE(StartsWith(lines.front(), "info depth 2 seldepth ")) << lines.front();
     EXPECT_NE(LegalBestMove(lines, START, {"e2e4", "e7e5"}), "");
     EXPECT_FALSE(LearnFileWritten());
     engine.CloseInput();
@@ -129,6 +131,29 @@ TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
                   .count();
     EXPECT_NE(LegalBestMove(lines, START, {"d2d4", "d7d5", "c2c4"}), "");
     EXPECT_LT(ms, 1000) << "one second on the clock, and the move took longer";
+}
+
+// Play Style takes a name as the GUI is shown it (hyphens) or as the
+// configuration spells it (blanks), in any case; anything else is refused.
+TEST_F(Uci, PlayStyleTakesEitherSpellingInAnyCase) {
+    struct Case {
+        const char *value;
+        bool taken;
+    } cases[] = {
+        {"attack-high", true}, {"Min Max", true},   {"NORM", true},
+        {"attack low", true},  {"fast", false},     {"attack", false},
+        {"attack_mid", false}, {"min-max-", false}, {"attack-mid-attack-mid-attack-mid", false},
+    };
+    PipedEngine engine(Exe(), dir);
+    for (const Case &c : cases) {
+        engine.Send(std::string("setoption name Play Style value ") + c.value + "\nisready\n");
+        std::vector<std::string> lines = engine.ReadUntil("readyok", REPLY_MS);
+        if (c.taken)
+            EXPECT_EQ(lines, std::vector<std::string>{"readyok"}) << c.value;
+        else
+            EXPECT_TRUE(Contains(lines, std::string("Play Style: value \"") + c.value + "\" refused"))
+                << c.value;
+    }
 }
 
 // A fixed time per move is spent, not cut to nothing: the search runs until
@@ -201,8 +226,9 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
     for (int i = 0; i < 2500; i++) manyMoves += " g1f3 g8f6 f3g1 f6g8";
     struct Case {
         std::string line;
-        const char *reply;  // a part of the info string, or "" for none
-    } cases[] = {
+        std::string reply;  // a part of the info string, or "" for none
+    };
+    std::vector<Case> cases = {
         {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "FEN \"rnbqkbnr/"},
         {"position fen", "FEN \"\" refused"},
         {"position", "expected \"startpos\" or \"fen\""},
@@ -222,6 +248,13 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         {std::string(300 * 1024, 'x'), "longer than"},
         {"frobnicate 1 2 3", ""},
     };
+    // More threads than CPUs are kept to the CPUs; tables larger than the
+    // machine's memory are refused and the tables in force stay.
+    if (UsableCpus() < MAX_SEARCH_THREADS)
+        cases.push_back(
+            {"setoption name Threads value 256", "Threads: " + std::to_string(UsableCpus()) + " in use"});
+    if (AvailableMemoryBytes() != 0 && AvailableMemoryBytes() < (uint64_t(48) << 30))
+        cases.push_back({"setoption name Hash value 49152", "Hash: no memory for 49152 MB, 6 MB in use"});
     PipedEngine engine(Exe(), dir);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.substr(0, 60));
@@ -231,8 +264,8 @@ TEST_F(Uci, BadInputIsRefusedAndTheEngineKeepsWorking) {
         std::vector<std::string> lines = engine.ReadUntil(go ? "bestmove" : "readyok", REPLY_MS);
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(StartsWith(lines.back(), go ? "bestmove" : "readyok")) << lines.back();
-        if (c.reply[0] != '\0') {
-            EXPECT_TRUE(Contains(lines, c.reply)) << (lines.size() > 1 ? lines[0] : "");
+        if (!c.reply.empty()) {
+            EXPECT_TRUE(Contains(lines, c.reply.c_str())) << (lines.size() > 1 ? lines[0] : "");
         }
         ExpectOnlyUci(lines);
     }
@@ -295,6 +328,31 @@ TEST_F(Uci, MalformedPositionsAreRefused) {
     EXPECT_NE(LegalBestMove(lines, "4k3/8/8/8/8/8/8/4K2r w - - 0 1", {}), "");
 }
 
+// "go perft" lists each root move with its leaves, every promotion counted,
+// then the total; with UCI_Chess960 castling is the king taking its rook.
+TEST_F(Uci, PerftListsRootMovesInBothCastlingNotations) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("uci\n");
+    EXPECT_TRUE(
+        Contains(engine.ReadUntil("uciok", REPLY_MS), "option name UCI_Chess960 type check default false"));
+    engine.Send("position fen 4k3/1P6/8/8/8/8/8/4K2R w K - 0 1\ngo perft 2\n");
+    std::vector<std::string> lines = engine.ReadUntil("Nodes searched", REPLY_MS);
+    EXPECT_TRUE(Contains(lines, "e1g1: ")) << "standard castling";
+    EXPECT_TRUE(Contains(lines, "b7b8r: ")) << "rook promotions are counted";
+    EXPECT_EQ(lines.back(), "Nodes searched: 81");
+    engine.Send(
+        "setoption name UCI_Chess960 value true\n"
+        "position fen 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1 moves e1g1 e8b8\n"
+        "go perft 1\n");
+    lines = engine.ReadUntil("Nodes searched", REPLY_MS);
+    EXPECT_FALSE(Contains(lines, "info string")) << "both castlings were taken";
+    EXPECT_TRUE(Contains(lines, "g1h1: 1"));
+    EXPECT_EQ(lines.back(), "Nodes searched: 24");
+    engine.Send("go perft 0\ngo perft 1\n");
+    EXPECT_TRUE(
+        Contains(engine.ReadUntil("Nodes searched", REPLY_MS), "info string go perft: expected a depth"));
+}
+
 TEST_F(Uci, MateScoresAndTheLastMove) {
     PipedEngine engine(Exe(), dir);
     // White mates in one; then Black is mated and has no move.
@@ -325,6 +383,14 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         std::function<void(const std::vector<std::string> &)> check;
     } cases[] = {
         {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8", nullptr},
+        // The first search only bounds this mate; the re-search proves its distance.
+        {"position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1\n",
+         "go depth 6",
+         "",
+         "",
+         {"score mate 2 "},
+         "g3g6 ponder f7g6",
+         nullptr},
         {"position startpos\n", "go depth 0", "", "", {"go: depth 0 is taken as depth 1"}, nullptr, nullptr},
         {"position startpos\n", "go nodes 0", "", "", {"go: nodes 0 is taken as nodes 1"}, nullptr, nullptr},
         {"position startpos\n",
@@ -424,6 +490,51 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         else
             EXPECT_NE(LegalBestMove(lines, START, {}), "");
     }
+}
+
+// Every line the engine sends in the next ms milliseconds.
+std::vector<std::string> ReadFor(PipedEngine &engine, int ms) {
+    std::vector<std::string> lines;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string line;
+    for (;;) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !engine.ReadLine(&line, int(left.count()))) return lines;
+        lines.push_back(line);
+    }
+}
+
+// What a person watching a long search sees: the selective depth on every
+// line with a depth, the root move being searched after the first second, and
+// at a ponder hit the line so far at once, not when the iteration ends.
+TEST_F(Uci, LongSearchesShowSelectiveDepthCurrentMoveAndTheLineAtAPonderHit) {
+    PipedEngine engine(Exe(), dir);
+    engine.Send("position startpos\ngo infinite\n");
+    std::vector<std::string> lines = ReadFor(engine, 1500);
+    engine.Send("stop\n");
+    std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    ExpectOnlyUci(lines);
+    bool current = false;
+    for (const std::string &line : lines) {
+        if (StartsWith(line, "info depth ")) {
+            EXPECT_NE(line.find(" seldepth "), std::string::npos) << line;
+        }
+        current = current || (line.find(" currmove ") != std::string::npos &&
+                              line.find(" currmovenumber ") != std::string::npos);
+    }
+    EXPECT_TRUE(current) << "no currmove after the first second";
+    EXPECT_NE(LegalBestMove(lines, START, {}), "");
+
+    engine.Send("position startpos moves e2e4\ngo ponder wtime 600000 btime 600000\n");
+    ReadFor(engine, 500);  // the ponder search's lines so far
+    engine.Send("ponderhit\n");
+    std::string line;
+    ASSERT_TRUE(engine.ReadLine(&line, QUIET_MS)) << "nothing after the ponder hit";
+    EXPECT_TRUE(StartsWith(line, "info depth ")) << line;
+    engine.Send("stop\n");
+    EXPECT_NE(LegalBestMove(engine.ReadUntil("bestmove", REPLY_MS), START, {"e2e4"}), "");
 }
 
 TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ bool StartsWith(const std::string &line, const std::string &prefix) {
 // A thinking line: depth, score, time, nodes and the moves of its line.
 struct Thinking {
     int depth = 0;
+    int score = 0;
     std::vector<std::string> moves;
 };
 
@@ -39,6 +42,7 @@ bool ReadThinking(const std::string &line, Thinking *out) {
         used == 0)
         return false;
     out->depth = depth;
+    out->score = score;
     out->moves.clear();
     char move[8];
     for (const char *p = line.c_str() + used; std::sscanf(p, "%7s %n", move, &used) == 1; p += used)
@@ -71,6 +75,14 @@ bool LegalFromStart(const std::vector<std::string> &moves) {
     return true;
 }
 
+// The node count of the last "stat01:" line; 0 when there is none.
+unsigned long long StatusNodes(const Lines &lines) {
+    unsigned long long nodes = 0;
+    long elapsed;
+    for (const std::string &line : lines) std::sscanf(line.c_str(), "stat01: %ld %llu", &elapsed, &nodes);
+    return nodes;
+}
+
 // A legal move after the game that is not the given one.
 std::string AnotherMove(const std::vector<std::string> &game, const std::string &notThis) {
     LegalFromStart(game);
@@ -101,6 +113,8 @@ struct Step {
 TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
     std::vector<std::string> game;
     std::string predicted;
+    unsigned long long status = 0;  // nodes of the last status line
+    Lines seen;                     // the analysis's lines since the settings
     auto text = [](const char *t) { return [t] { return std::string(t); }; };
     auto legalThinking = [&game](const Lines &lines, long) {
         std::vector<Thinking> thinking = ThinkingLines(lines);
@@ -143,6 +157,90 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
               "stat01: ", legalThinking},
              {text("usermove e7e5\nundo\nexit\nping 1\n"), "pong 1", nullptr},
              {text("getmoves\n"), "e2e4", [](const Lines &lines, long) { EXPECT_EQ(lines.back(), "e2e4 "); }},
+             {text(""), "",
+              [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
+         }},
+        {"analysis goes on through settings, analyses the moves left in and shows mates as mates",
+         {
+             {text("protover 2\npost\nanalyze\n"), "feature done=1",
+              [](const Lines &lines, long) {
+                  bool exclude = false;
+                  for (const std::string &line : lines) exclude = exclude || line == "feature exclude=1";
+                  EXPECT_TRUE(exclude);
+              }},
+             // Settings (the first three restart it) and words it has no use for.
+             {[] {
+                  usleep(300000);
+                  return std::string(
+                      "option MultiPV=2\nmemory 40\ncores 1\nst 5\nlevel 40 5 0\nsd 7\nhint\nbk\nfoo\n"
+                      "easy\nping 3\n");
+              },
+              "pong 3", nullptr},
+             {[] {
+                  usleep(400000);
+                  return std::string(".\n");
+              },
+              "stat01: ",
+              [&status, &seen](const Lines &lines, long) {
+                  status = StatusNodes(lines);
+                  EXPECT_GT(status, 0u);
+                  seen = lines;
+              }},
+             {[] {
+                  usleep(400000);
+                  return std::string(".\n");
+              },
+              "stat01: ",
+              [&status, &seen](const Lines &lines, long) {
+                  EXPECT_GT(StatusNodes(lines), status) << "the analysis stopped";
+                  // Two lines an iteration: two first moves at one depth.
+                  seen.insert(seen.end(), lines.begin(), lines.end());
+                  std::map<int, std::set<std::string>> firstMoves;
+                  for (const Thinking &t : ThinkingLines(seen)) firstMoves[t.depth].insert(t.moves[0]);
+                  bool two = false;
+                  for (const auto &depth : firstMoves) two = two || depth.second.size() == 2;
+                  EXPECT_TRUE(two) << "MultiPV=2 did not take effect";
+              }},
+             // Only the move included again is analysed.
+             // What was printed before "pong" belongs to the analysis before.
+             {text("exclude all\ninclude g1f3\nping 5\n"), "pong 5", nullptr},
+             {[] {
+                  usleep(300000);
+                  return std::string(".\n");
+              },
+              "stat01: ",
+              [](const Lines &lines, long) {
+                  std::vector<Thinking> thinking = ThinkingLines(lines);
+                  ASSERT_FALSE(thinking.empty());
+                  for (const Thinking &t : thinking) EXPECT_EQ(t.moves[0], "g1f3");
+                  EXPECT_TRUE(StartsWith(lines.back(), "stat01: ") &&
+                              lines.back().substr(lines.back().size() - 2) == " 1")
+                      << lines.back();
+              }},
+             // A new position analyses every move again; mates show their distance.
+             {text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", nullptr},
+             {[] {
+                  usleep(500000);
+                  return std::string(".\n");
+              },
+              "stat01: ",
+              [](const Lines &lines, long) {
+                  std::vector<Thinking> thinking = ThinkingLines(lines);
+                  ASSERT_FALSE(thinking.empty());
+                  EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
+              }},
+             {text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", nullptr},
+             {[] {
+                  usleep(500000);
+                  return std::string(".\n");
+              },
+              "stat01: ",
+              [](const Lines &lines, long) {
+                  std::vector<Thinking> thinking = ThinkingLines(lines);
+                  ASSERT_FALSE(thinking.empty());
+                  EXPECT_EQ(thinking.back().score, -100001) << "mated in 1";
+              }},
+             {text("exit\nping 4\n"), "pong 4", nullptr},
              {text(""), "",
               [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
          }},
@@ -223,6 +321,51 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
         engine.Send("quit\n");
         EXPECT_EQ(engine.Wait(REPLY_MS), 0);
     }
+}
+
+// xboard's "remove" takes back the user's last move and the engine's reply, in
+// a game and in force mode alike, and nothing when fewer than two plies were
+// played; a move the engine refuses after "xboard" is answered as the
+// protocol says, so the interface is not left waiting.
+TEST_F(Xboard, RemoveTakesBackTwoPliesAndARefusedMoveIsIllegal) {
+    PipedEngine engine(dir + "/tarnvik", dir);
+    int pings = 0;
+    // Every line up to the pong that follows the input.
+    auto reply = [&](const std::string &input) {
+        std::string pong = "pong " + std::to_string(++pings);
+        engine.Send(input + "ping " + std::to_string(pings) + "\n");
+        Lines lines = engine.ReadUntil(pong, REPLY_MS);
+        EXPECT_FALSE(lines.empty() || lines.back() != pong) << input;
+        if (!lines.empty()) lines.pop_back();
+        return lines;
+    };
+    reply("xboard\nprotover 2\nst 0.05\n");
+    struct Case {
+        const char *what;
+        std::string input;
+        Lines expected;
+    } cases[] = {
+        {"force mode", "new\nforce\ne2e4\ne7e5\ng1f3\nremove\ngetmoves\n", {"e2e4 "}},
+        {"fewer than two plies", "new\nforce\ne2e4\nremove\ngetmoves\n", {"e2e4 "}},
+        {"nothing played", "new\nforce\nremove\ngetmoves\n", {""}},
+        {"a move of the wrong side after remove",
+         "new\nforce\ne2e4\ne7e5\ng1f3\nremove\ng1f3\n",
+         {"Illegal move: g1f3"}},
+        {"refused moves, bare and with usermove",
+         "new\nforce\ne2e5\nusermove a1a8\ne7e8q\n",
+         {"Illegal move: e2e5", "Illegal move: a1a8", "Illegal move: e7e8q"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(reply(c.input), c.expected) << c.what;
+
+    // In a game: the engine's reply goes with the user's move, and the game
+    // goes on from the position before them.
+    Lines first = reply("new\ne2e4\n");
+    ASSERT_NE(MoveShown(first), "");
+    EXPECT_EQ(reply("remove\ngetmoves\n"), Lines{""});
+    Lines second = reply("d2d4\n");
+    EXPECT_TRUE(LegalFromStart({"d2d4", MoveShown(second)})) << MoveShown(second);
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(PositionIsConsistent, RefusesDamagedRecords) {
         std::function<void(Position &)> damage;
     } cases[] = {
         {"format tag", [](Position &p) { p.formatTag = 12; }},
-        {"padding", [](Position &p) { p.padding = 1; }},
+        {"castling layout", [](Position &p) { p.castleLayout = 1; }},
         {"piece code", [](Position &p) { p.board[Sq("a2")] = 9; }},
         {"piece without colour", [](Position &p) { p.colour[Sq("c1")] = NoColour; }},
         {"empty square with a slot", [](Position &p) { p.pieceSlot[Sq("e4")] = 3; }},

@@ -103,6 +103,49 @@ TEST(ReadFen, AcceptsWhatTheRulesAllow) {
     EXPECT_EQ(Pos.pieceList[1], -1);
 }
 
+// The castling field of a Chess960 game: rook files, or K and Q for the
+// outermost rook; a right without its rook beside the king on the back row
+// is dropped. A standard game takes the corner files as K and Q, and no other.
+TEST(ReadFen, CastlingFieldsOfBothKinds) {
+    const struct {
+        const char *fen;
+        int chess960;
+        int accepted, castleRights;
+        const char *written;  // WriteFen's castling field
+    } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha", 0, 1, 15, "QKqk"},
+        {"4k3/8/8/8/8/8/8/4K1R1 w G", 0, 0, 0, ""},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb", 1, 1, 15, "GBgb"},
+        {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 w KQkq", 1, 1, 15, "GBgb"},
+        {"rr2k1rr/8/8/8/8/8/8/RR2K1RR w KQkq", 1, 1, 15, "HAha"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", 1, 1, 15, "HAha"},
+        {"4k3/8/8/8/8/8/8/4K2R w KQ", 1, 1, WhiteKingside, "H"},
+        {"4k3/8/8/8/8/8/8/4K2R w A", 1, 1, 0, "-"},
+        {"4k3/8/8/8/8/8/4K3/R6R w HA", 1, 1, 0, "-"},
+        {"4k3/8/8/8/8/8/8/4KR1R w FH", 1, 0, 0, ""},
+        {"4k3/8/8/8/8/8/8/4K2R w -", 1, 1, 0, "-"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(SetStartPosition(), 1);
+        ASSERT_EQ(ReadFen(c.fen, c.chess960), c.accepted) << c.fen;
+        if (!c.accepted) continue;
+        EXPECT_EQ(Pos.castleRights, c.castleRights) << c.fen;
+        EXPECT_EQ(Pos.castleLayout != 0, c.chess960 != 0) << c.fen;
+        EXPECT_EQ(PositionIsConsistent(Pos), 1) << c.fen;
+        char text[FEN_BUFFER_BYTES];
+        WriteFen(text);
+        const std::string fields(text);
+        const size_t castling = fields.find(' ', fields.find(' ') + 1);
+        const std::string written = castling == std::string::npos ? "-" : fields.substr(castling + 1);
+        EXPECT_EQ(written, c.written) << c.fen;
+        // What is written reads back to the same rights and rooks.
+        const Position before = Pos;
+        ASSERT_EQ(ReadFen(text, c.chess960), 1) << text;
+        EXPECT_EQ(Pos.castleRights, before.castleRights & (written == "-" ? 0 : 15)) << text;
+        EXPECT_EQ(Pos.castleLayout, before.castleLayout) << text;
+    }
+}
+
 TEST(ReadFen, RefusesAndKeepsThePositionWithItsHistory) {
     const char *const refused[] = {
         "",

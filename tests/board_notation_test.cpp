@@ -89,6 +89,41 @@ std::string Shown() {
     return testing::internal::GetCapturedStdout();
 }
 
+// In a Chess960 game castling is the king taking its own rook, or O-O and
+// O-O-O; a king's step to the castling target stays a king's step.
+TEST(TextToMove, Chess960CastlingTexts) {
+    const struct {
+        const char *fen;
+        const char *text;
+        const char *written;  // "" when the text names no move
+        Move flags;
+    } cases[] = {
+        {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb", "e1g1", "e1g1", CASTLE_KINGSIDE},
+        {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb", "O-O", "e1g1", CASTLE_KINGSIDE},
+        {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb", "o-o-o", "e1b1", CASTLE_QUEENSIDE},
+        {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb", "e1f1", "e1f1", 0},
+        {"1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 b GBgb", "e8b8", "e8b8", CASTLE_QUEENSIDE},
+        {"4k3/8/8/8/8/8/8/5K1R w H", "f1g1", "f1g1", 0},
+        {"4k3/8/8/8/8/8/8/5K1R w H", "f1h1", "f1h1", CASTLE_KINGSIDE},
+        {"4k3/8/8/8/8/8/8/5K1R w H", "O-O-O", "", 0},
+        {"6k1/8/8/8/8/8/8/R5KR w HA", "g1h1", "g1h1", CASTLE_KINGSIDE},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(ReadFen(c.fen, 1), 1) << c.fen;
+        Move m = 0;
+        ASSERT_EQ(TextToMove(c.text, &m), c.written[0] != '\0') << c.fen << " " << c.text;
+        if (c.written[0] == '\0') continue;
+        EXPECT_STREQ(MoveToText(m), c.written) << c.fen << " " << c.text;
+        EXPECT_EQ(m & CASTLE_FLAGS, c.flags) << c.fen << " " << c.text;
+    }
+    // In a standard game the king never takes its own rook.
+    ASSERT_EQ(ReadFen("4k3/8/8/8/8/8/8/4K2R w K"), 1);
+    Move m;
+    EXPECT_EQ(TextToMove("e1h1", &m), 0);
+    ASSERT_EQ(TextToMove("O-O", &m), 1);
+    EXPECT_STREQ(MoveToText(m), "e1g1");
+}
+
 TEST(ShowPosition, PrintsBoardAndStatus) {
     ASSERT_EQ(SetStartPosition(), 1);
     EXPECT_EQ(Shown(),

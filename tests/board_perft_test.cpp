@@ -41,6 +41,28 @@ TEST(Perft, MatchesPublishedFiguresWithAllPromotions) {
     }
 }
 
+// Chess960 positions with the reference figures of another engine: king and
+// rook swapping squares, a king already on its target, a rook already on its
+// target, rights named by file letters and by K and Q (the outermost rook).
+const PerftCase Chess960Cases[] = {
+    {"2rkr3/8/8/8/8/8/8/2RKR3 w CEce - 0 1", {20, 330, 6753, 135047}},
+    {"4rkr1/8/8/8/8/8/8/4RKR1 w EGeg - 0 1", {20, 330, 6775, 135310}},
+    {"r5kr/8/8/8/8/8/8/R5KR b AHah - 0 1", {24, 479, 11069, 242097}},
+    {"rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1", {24, 479, 11099, 242723}},
+    {"rnbqkrnb/pppppppp/8/8/8/8/PPPPPPPP/RNBQKRNB w FAfa - 0 1", {20, 400, 8900}},
+    {"1r2k1r1/pbppqpbp/1pn2np1/4p3/4P3/1PN2NP1/PBPPQPBP/1R2K1R1 w GBgb - 0 1", {38, 1441, 55656}},
+    {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", {21, 528, 12189}},
+};
+
+TEST(Perft, Chess960MatchesReferenceFigures) {
+    ASSERT_TRUE(Ready);
+    for (const PerftCase &c : Chess960Cases) {
+        ASSERT_EQ(ReadFen(c.fen, 1), 1) << c.fen;
+        for (size_t depth = 1; depth <= c.leaves.size(); depth++)
+            EXPECT_EQ(Perft(int(depth), 1), c.leaves[depth - 1]) << c.fen << " depth " << depth;
+    }
+}
+
 TEST(Perft, EngineModeLeavesOutRookAndBishopPromotions) {
     // b7b8 four ways with -a, Queen and Knight only for the engine.
     ASSERT_EQ(ReadFen("4k3/1P6/8/8/8/8/8/4K3 w"), 1);
@@ -93,6 +115,23 @@ TEST(MakeUnmake, RestoresEveryByteAndKeepsTheKey) {
     };
     for (const char *fen : fens) {
         ASSERT_EQ(ReadFen(fen), 1) << fen;
+        int nodes = 0;
+        CheckTree(3, &nodes);
+        EXPECT_GT(nodes, 1000) << fen;
+        EXPECT_EQ(PositionIsConsistent(Pos), 1) << fen;
+    }
+}
+
+TEST(MakeUnmake, Chess960CastlingRestoresEveryByte) {
+    // The king and rook trading squares, the king staying, the rook staying.
+    const char *const fens[] = {
+        "2rkr3/8/8/8/8/8/8/2RKR3 w CEce -",
+        "4rkr1/8/8/8/8/8/8/4RKR1 b EGeg -",
+        "r5kr/8/8/8/8/8/8/R5KR w AHah -",
+        "rn2krnb/pppppppp/8/8/8/8/PPPPPPPP/RN2KR2 w FAfa -",
+    };
+    for (const char *fen : fens) {
+        ASSERT_EQ(ReadFen(fen, 1), 1) << fen;
         int nodes = 0;
         CheckTree(3, &nodes);
         EXPECT_GT(nodes, 1000) << fen;

@@ -47,15 +47,15 @@ inline void InitEngineQuietly(const std::string &config) {
     ASSERT_EQ(ok, 1);
 }
 
-// Binds the name a running engine holds, as a running engine would.
+// Binds the name a running engine of this user holds, as a running engine would.
 inline void HoldInstanceMarker() {
     int marker = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const char name[] = "tarnvik.instance";
-    memcpy(address.sun_path + 1, name, sizeof name - 1);
+    std::string name = "tarnvik.instance." + std::to_string(getuid());
+    memcpy(address.sun_path + 1, name.data(), name.size());
     bind(marker, reinterpret_cast<sockaddr *>(&address),
-         socklen_t(offsetof(sockaddr_un, sun_path) + sizeof name));
+         socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
 }
 
 // A fixture for dialogues with one engine program: a fresh folder holding a copy
@@ -88,9 +88,11 @@ protected:
 // An engine program talked to through pipes, line by line, while it runs. It
 // gets a network namespace of its own, so it cannot see the instance marker of
 // engines started elsewhere; with marked set, it finds one held at its start.
+// Its standard error goes to errorFile, or nowhere.
 class PipedEngine {
 public:
-    PipedEngine(const std::string &exe, const std::string &cwd, bool marked = false) {
+    PipedEngine(const std::string &exe, const std::string &cwd, bool marked = false,
+                const std::string &errorFile = "") {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
         pid = fork();
@@ -99,7 +101,9 @@ public:
             if (marked) HoldInstanceMarker();  // the socket stays open across exec
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
-            int quiet = open("/dev/null", O_WRONLY);  // start-up lines for a person stay out of the test log
+            // Start-up lines for a person stay out of the test log.
+            int quiet = errorFile.empty() ? open("/dev/null", O_WRONLY)
+                                          : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (quiet >= 0) dup2(quiet, STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
             if (chdir(cwd.c_str()) != 0) _exit(101);

@@ -162,3 +162,16 @@ TEST_F(EvalTablesTest, MaterialPhaseIsClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one lookup of the play styles' names: exact, each name to its own code.
+TEST(PlayStyleNames, EachNameGivesItsCodeAndNothingElseDoes) {
+    for (int style = 0; style < PLAY_STYLES; style++) EXPECT_EQ(FindPlayStyle(PlayStyleName[style]), style);
+    EXPECT_EQ(FindPlayStyle("min max"), MinMax);
+    for (const char *other : {"", "fast", "attack", "Attack Mid", "attack-mid", "norm ", "attack mid x"})
+        EXPECT_EQ(FindPlayStyle(other), UNKNOWN_PLAY_STYLE) << other;
+    EXPECT_EQ(FindPlayStyle(nullptr), UNKNOWN_PLAY_STYLE);
+}
+
+}  // namespace

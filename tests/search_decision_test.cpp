@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "search/alphabeta.h"
@@ -28,7 +29,7 @@ std::string Text(Move m) {
 
 class Decision : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitSearchQuietly("32"); }
+    static void SetUpTestSuite() { InitSearchQuietly(32); }
     void SetUp() override {
         searchPly = 0;
         Input = TestInput(300);
@@ -60,15 +61,30 @@ TEST_F(Decision, FindsMatesInOneAndTwo) {
         {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - -", "d8d1", MATE_SCORE - 1},
         {"k7/8/2K5/8/8/8/8/7R w - -", "", MATE_SCORE - 3},  // Kb6 Kb8 Rh8 and others
         {"7r/8/8/8/8/2k5/8/K7 b - -", "", MATE_SCORE - 3},
+        // A sacrifice whose mate the first search only bounds at the mate bound.
+        {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", "g3g6", MATE_SCORE - 3},
+        // Whatever Black does, Rh8 mates: the distance of being mated.
+        {"k7/8/1K6/8/8/8/8/7R b - -", "a8b8", 2 - MATE_SCORE},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(ReadFen(c.fen), 1) << c.fen;
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << c.fen;
         EXPECT_EQ(Result.score, c.score) << c.fen;
+        EXPECT_EQ(Result.bound, ExactScore) << c.fen;
         if (*c.move) {
             EXPECT_EQ(Text(m), c.move) << c.fen;
         }
+        // The expected reply is legal after the move; after a mate there is none.
+        if (c.score == MATE_SCORE - 1) {
+            EXPECT_EQ(Result.ponder, Move(0)) << c.fen;
+            continue;
+        }
+        ASSERT_NE(Result.ponder, Move(0)) << c.fen;
+        ASSERT_EQ(InsertMoveInGame(m, 0), 1);
+        Move reply = 0;
+        EXPECT_EQ(TextToMove(Text(Result.ponder).c_str(), &reply), 1) << c.fen;
+        EXPECT_EQ(reply, Result.ponder) << c.fen;
     }
 }
 
@@ -182,7 +198,7 @@ TEST_F(Decision, SearchedPositionIsLearntAndUpdatedInPlace) {
 TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
     ASSERT_EQ(SetStartPosition(), 1);
     PlayStyle = AttackMid;
-    Input.playStyle = "fast";
+    Input.playStyle = UNKNOWN_PLAY_STYLE;
     Move m = 0;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
@@ -190,7 +206,7 @@ TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
               "# error: play style unknow \n#        use default play style - <attack mid> \n");
     EXPECT_EQ(PlayStyle, AttackMid);
 
-    Input.playStyle = "norm";
+    Input.playStyle = Norm;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -208,6 +224,11 @@ TEST_F(Decision, StoppedSearchStillPlaysALegalMoveAndRestoresEverything) {
         Move m = 0;
         ASSERT_EQ(Decide(&m), 1) << budget;
         EXPECT_EQ(StopFlag, 1) << budget;
+        // Stopped at its first clock reading (the nodes that unwind count
+        // too): no budget costs next to no time.
+        if (budget <= 0) {
+            EXPECT_LE(Result.nodes, 2 * CLOCK_CHECK_NODES) << budget;
+        }
         EXPECT_EQ(std::memcmp(&before, &Pos, sizeof Pos), 0) << budget;
         EXPECT_EQ(searchPly, 0);
         EXPECT_EQ(NullMoveActive, 0);
@@ -219,7 +240,7 @@ TEST_F(Decision, StoppedSearchStillPlaysALegalMoveAndRestoresEverything) {
 }
 
 // The clock can stop the search before the first root move has a score: in
-// this pile-up of pieces, capturing sequences fill the first 4096 nodes. With
+// this pile-up of pieces, capturing sequences fill the first clock interval. With
 // legal moves on the board the decision still plays one, and learns nothing.
 TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
     const char *pileUp = "3qk3/2nnn3/2bbb3/2rrr3/2RRR3/2BBB3/2NNN3/3QK3 w - -";
@@ -243,25 +264,27 @@ TEST_F(Decision, ClockStoppingBeforeAnyScorePlaysTheFirstLegalMove) {
 }
 
 // A root move that fails high at the mate bound is the answer even when the
-// re-search is stopped before it has searched that move again: here g3g6
-// mates in two, and with this seed the re-search starts with the older best
-// move, f6h5. Node limits from the fail-high on stop the re-search at every
-// clock reading of its first moves.
+// re-search is stopped before it has searched that move again, and its line
+// is the last one reported: here g3g6 mates in two, and with this seed the
+// re-search starts with other moves. Node limits from the fail-high on stop
+// the re-search at every clock reading of its first moves.
 TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     const char *mateInTwo = "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -";
     static uint64_t failHighNodes;
     static SearchLine failHigh;
+    static Move lastReported;
     Input.budget = 100000;
     Input.report = [](const SearchLine &line) {
         if (line.bound == LowerBoundScore && failHighNodes == 0) {
             failHighNodes = line.nodes;
             failHigh = line;
         }
+        lastReported = line.moves[0];
     };
     failHighNodes = 0;
     ASSERT_EQ(ReadFen(mateInTwo), 1);
     LastLineGameKey = ~Pos.startKey;  // no history from earlier decisions: every run alike
-    constexpr uint32_t SEED = 1;
+    constexpr uint32_t SEED = 18;
     Move m = 0;
     ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
     ASSERT_NE(failHighNodes, 0u) << "the fixture no longer fails high";
@@ -269,7 +292,8 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     EXPECT_EQ(Text(m), "g3g6");
 
     int kept = 0;
-    for (uint64_t limit = failHighNodes; limit < failHighNodes + 16 * CLOCK_CHECK_NODES; limit += 1024) {
+    // A limit at the report's own count could stop the fail-high's node before it returns.
+    for (uint64_t limit = failHighNodes + 1; limit < failHighNodes + 65536; limit += 1024) {
         ASSERT_EQ(ReadFen(mateInTwo), 1);
         LastLineGameKey = ~Pos.startKey;
         Input.nodeLimit = limit;
@@ -278,11 +302,93 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
         if (Result.bound == LowerBoundScore) {
             ++kept;
             EXPECT_GE(Result.score, MATE_BOUND) << limit;
+            EXPECT_EQ(Text(lastReported), "g3g6") << limit;
         }
     }
     EXPECT_GT(kept, 0) << "no limit stopped the re-search before it searched the fail-high move";
     Input.report = nullptr;
     Input.nodeLimit = 0;
+}
+
+// What the result says about how the search ended and whether its score is
+// the position's: a search among some root moves is not learnt.
+TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
+    static Move someMoves[3];
+    struct Case {
+        const char *what;
+        int64_t budget;
+        int lastIteration, threads;
+        uint64_t nodeLimit;
+        int allowed;  // root moves named: 0 none, 1 one, 3 every legal move (one twice)
+        int stopped, learnt;
+    } cases[] = {
+        {"deepened as far as asked", 100000, 3, 1, 0, 0, 0, 1},
+        {"with a helper thread", 100000, 3, 2, 0, 0, 0, 1},
+        {"the node limit", 100000, LAST_ITERATION, 1, 20000, 0, 1, 1},
+        {"the clock", 1, LAST_ITERATION, 1, 0, 0, 1, 1},
+        {"one root move of two", 100000, 3, 1, 0, 1, 0, 0},
+        {"every root move named", 100000, 3, 1, 0, 3, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BookClear();
+        // In check, with two legal moves: Ka2 and Kb2.
+        ASSERT_EQ(ReadFen("k7/8/8/8/8/8/8/K6r w - -"), 1);
+        someMoves[0] = someMoves[1] = Parse("a1b2");
+        someMoves[2] = Parse("a1a2");
+        Input.budget = c.budget;
+        Input.threads = c.threads;
+        Input.nodeLimit = c.nodeLimit;
+        Input.searchMoves = c.allowed ? someMoves : nullptr;
+        Input.searchMoveCount = c.allowed;
+        Move m = 0;
+        ASSERT_EQ(Decide(&m, c.lastIteration), 1);
+        ASSERT_EQ(Result.source, FromSearch);
+        EXPECT_EQ(Result.stopped, c.stopped);
+        EXPECT_EQ(Snapshot().size(), size_t(c.learnt));
+    }
+    Input.threads = 1;
+    Input.nodeLimit = 0;
+    Input.searchMoves = nullptr;
+    Input.searchMoveCount = 0;
+}
+
+// A node limit stops one thread within a few nodes of it (those that unwind),
+// wherever it falls between two regular clock readings.
+TEST_F(Decision, NodeLimitStopsOneThreadWithinAFewNodes) {
+    Input.budget = 100000;
+    for (uint64_t limit : {uint64_t(3001), uint64_t(10007), uint64_t(50000)}) {
+        ASSERT_EQ(SetStartPosition(), 1);
+        Input.nodeLimit = limit;
+        Move m = 0;
+        ASSERT_EQ(Decide(&m), 1) << limit;
+        EXPECT_EQ(Result.source, FromSearch) << limit;
+        EXPECT_GE(Result.nodes, limit);
+        EXPECT_LE(Result.nodes, limit + 16);
+    }
+    Input.nodeLimit = 0;
+}
+
+// After ClearSearchMemory a decision searches exactly as in a fresh engine,
+// whatever the decisions of an earlier game left in the tables, the history
+// and the expected line.
+TEST_F(Decision, ClearedMemorySearchesAsAFreshEngine) {
+    auto nodesAtStart = [](bool clear) {
+        EXPECT_EQ(SetStartPosition(), 1);
+        if (clear) ClearSearchMemory();
+        Move m = 0;
+        EXPECT_EQ(Decide(&m, 6), 1);
+        return Result.nodes;
+    };
+    const uint64_t fresh = nodesAtStart(true);
+    // An earlier game: a few decisions along one line.
+    for (int ply = 0; ply < 4; ++ply) {
+        Move m = 0;
+        ASSERT_EQ(Decide(&m, 6), 1);
+        ASSERT_EQ(InsertMoveInGame(m, USER_MOVE_SCORE), 1);
+    }
+    EXPECT_NE(nodesAtStart(false), fresh) << "the fixture no longer shows what an earlier game leaves";
+    EXPECT_EQ(nodesAtStart(true), fresh);
 }
 
 }  // namespace

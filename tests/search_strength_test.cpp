@@ -61,7 +61,7 @@ TEST(StrengthPick, AFarBetterMoveIsAlwaysTakenAndACloseOneNotAlways) {
 
 class LimitedDecision : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitSearchQuietly("32"); }
+    static void SetUpTestSuite() { InitSearchQuietly(32); }
     void SetUp() override {
         searchPly = 0;
         BookClear();

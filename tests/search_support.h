@@ -16,7 +16,7 @@ inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = 
     SearchInput input = {};
     input.budget = budget;
     input.useBook = 0;
-    input.playStyle = "attack mid";
+    input.playStyle = AttackMid;
     input.fixedSeed = 1;
     input.seed = seed;
     input.lastIteration = lastIteration;
@@ -24,10 +24,10 @@ inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = 
 }
 
 // Builds the attack, hash and evaluation tables; the start-up report stays out of the test output.
-inline void InitSearchQuietly(const char *hashSize) {
+inline void InitSearchQuietly(int hashSize) {
     InitAttackTables();
     ::testing::internal::CaptureStdout();
-    int ok = HashInit(hashSize);
+    int ok = HashInit(hashSize, 1);
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(ok, 1);
     BuildEvalTables();
@@ -38,7 +38,7 @@ inline void InitSearchQuietly(const char *hashSize) {
 // decision, an empty line tree and history, and the search unwound at the end.
 class SearchNodeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InitSearchQuietly("32"); }
+    static void SetUpTestSuite() { InitSearchQuietly(32); }
     void SetUp() override {
         searchPly = 0;
         ASSERT_EQ(SetStartPosition(), 1);

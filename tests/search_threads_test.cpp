@@ -100,9 +100,10 @@ TEST_F(Threads, EveryStopEndsEveryThread) {
             EXPECT_NE(result.move, Move(0)) << c.name;
             if (c.nodeLimit) {
                 EXPECT_GE(result.nodes, c.nodeLimit);
-                // Each thread may run on to its next clock reading, and helpers
-                // publish their counts at theirs.
-                EXPECT_LT(result.nodes, c.nodeLimit + 64 * CLOCK_CHECK_NODES) << threads;
+                // Helpers publish their counts at their clock readings, and on a
+                // loaded machine they run on while the main thread, which tests
+                // the limit, waits for a CPU.
+                EXPECT_LT(result.nodes, c.nodeLimit + 262144) << threads;
             }
         }
     }

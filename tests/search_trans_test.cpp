@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "search/ordering.h"
 #include "search/trans.h"
 #include "tests/search_support.h"
+#include "util/machine.h"
 
 namespace {
 
@@ -88,8 +94,6 @@ TEST_F(TransTable, HashSizeGivesTableSizeAndReportsTrueByteCount) {
     } cases[] = {
         {"33", "# hash table init: \n# get mem 3145728 byte(s) \n", "", 1},
         {"38", "# hash table init: \n# get mem 25165824 byte(s) \n", "", 1},
-        // Above 32 bits the count must not wrap.
-        {"52", "# hash table init: \n# get mem 3221225472 byte(s) \n", "", 1},
         {"31", "# hash table init: \n", "# error: \"hash size\"=31\n   \n", 0},
         {"-40", "# hash table init: \n", "# error: \"hash size\"=-40\n   \n", 0},
         {"62", "# hash table init: \n", "# error: \"hash size\"=62\n   \n", 0},
@@ -101,16 +105,62 @@ TEST_F(TransTable, HashSizeGivesTableSizeAndReportsTrueByteCount) {
         const std::string text = std::string(c.value) + "\n";
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        int ok = HashInit(text.c_str());
+        int size = 0;
+        int ok = ReadHashSize(text.c_str(), &size) && HashInit(size, 1);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out) << c.value;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.value;
         EXPECT_EQ(ok, c.ok) << c.value;
     }
     EXPECT_EQ(TransEntries, 65536);
+    // Above 32 bits the byte count must not wrap (setting 52: two 2^26-entry tables).
+    static_assert(TransBytes(uint64_t(1) << 26) == UINT64_C(3221225472));
     // The keys are drawn afresh from the generator's start and stay the same.
     uint64_t key = Pos.key;
     ASSERT_EQ(SetStartPosition(), 1);
     EXPECT_EQ(Pos.key, key);
+}
+
+// Pages of the tables the kernel has not mapped yet.
+size_t UnmappedPages() {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = TransBytes(uint64_t(TransEntries)) / 2;
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    size_t missing = 0;
+    for (TransEntry *table : ::TransTable) {
+        if (mincore(table, bytes, resident.data()) != 0) return SIZE_MAX;
+        for (unsigned char r : resident) missing += (r & 1) == 0;
+    }
+    return missing;
+}
+
+// New tables are mapped page by page before HashInit returns, by one thread or
+// several, so that no search pays for the faults; tables the machine cannot
+// give are refused and the tables in force stay, entries and all.
+TEST_F(TransTable, NewTablesAreMappedAndTooLargeOnesRefused) {
+    for (int threads : {1, 2, 4}) {
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(HashInit(40, threads), 1);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(UnmappedPages(), 0u) << threads;
+    }
+    ASSERT_EQ(HashInit(32, 1, stderr), 1);
+    EXPECT_EQ(UnmappedPages(), 0u);
+
+    const uint64_t largest = TransBytes(uint64_t(1) << (HASH_SIZE_MAX / 2));
+    if (AvailableMemoryBytes() == 0 || AvailableMemoryBytes() >= largest)
+        GTEST_SKIP() << "this machine could give the largest tables";
+    const Move e2e4 = Parse("e2e4");
+    StoreTrans(Exact, 77, 9, e2e4);
+    TransEntry *const before[2] = {::TransTable[0], ::TransTable[1]};
+    const int32_t entries = TransEntries;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(HashInit(HASH_SIZE_MAX, 1, stderr), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("out of memory"), std::string::npos);
+    EXPECT_EQ(HashSizeFits(HASH_SIZE_MAX), 0);
+    EXPECT_EQ(TransEntries, entries);
+    EXPECT_EQ(::TransTable[0], before[0]);
+    EXPECT_EQ(::TransTable[1], before[1]);
+    EXPECT_EQ(ProbeTrans(9, -1000, 1000, 1).score, 77);
 }
 
 // A table move comes from whatever position last wrote the slot (another

@@ -1,7 +1,8 @@
-// perft [-a] DEPTH [FEN...]: counts the leaves of the legal move tree from a
-// position (the start position when no FEN is given), one line per root move,
-// then the total and the speed. -a also counts Rook and Bishop promotions,
-// which the engine never generates but published figures include.
+// perft [-a] [-c] DEPTH [FEN...]: counts the leaves of the legal move tree
+// from a position (the start position when no FEN is given), one line per root
+// move, then the total and the speed. -a also counts Rook and Bishop
+// promotions, which the engine never generates but published figures include;
+// -c reads the position as a Chess960 game.
 
 #include <chrono>
 #include <cstdio>
@@ -18,19 +19,23 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: perft [-a] DEPTH [FEN]\n"
-                 "  -a  also count Rook and Bishop promotions\n");
+                 "usage: perft [-a] [-c] DEPTH [FEN]\n"
+                 "  -a  also count Rook and Bishop promotions\n"
+                 "  -c  a Chess960 position: castling fields name rook files\n");
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    int arg = 1, allPromotions = 0;
-    if (arg < argc &&
-        (std::strcmp(argv[arg], "-a") == 0 || std::strcmp(argv[arg], "--all-promotions") == 0)) {
-        allPromotions = 1;
-        arg++;
+    int arg = 1, allPromotions = 0, chess960 = 0;
+    for (; arg < argc; arg++) {
+        if (std::strcmp(argv[arg], "-a") == 0 || std::strcmp(argv[arg], "--all-promotions") == 0)
+            allPromotions = 1;
+        else if (std::strcmp(argv[arg], "-c") == 0 || std::strcmp(argv[arg], "--chess960") == 0)
+            chess960 = 1;
+        else
+            break;
     }
     if (arg >= argc) return Usage();
     char *end = nullptr;
@@ -54,7 +59,7 @@ int main(int argc, char **argv) {
 
     InitAttackTables();
     FillPieceKeys();
-    if (!(used > 0 ? ReadFen(fen) : SetStartPosition())) {
+    if (!(used > 0 ? ReadFen(fen, chess960) : SetStartPosition(chess960))) {
         std::fprintf(stderr, "perft: FEN refused: %s\n", fen);
         return 1;
     }

@@ -2,14 +2,15 @@
 # Plays tarnvik against Fairy-Max (or another opponent) inside the real xboard
 # GUI (its own match mode, no window: a virtual X display) at one or more time
 # controls, saves the games and xboard's debug log, and summarises each match:
-# the score, the longest game, every incident (illegal moves, protocol errors,
-# crashes, hangs and time losses), and both engines' mean and longest time per
-# move and the least time each had left.
+# the score and its Elo difference, the longest game, every incident (illegal
+# moves, protocol errors, crashes, hangs and time losses), and both engines'
+# mean and longest time per move and the least time each had left.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
-# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-noadjudicate]
-#                              [-fen FILE] [-pgn FILE] [-opponent NAME]
-#                              [-first-options LIST] [-second-options LIST] [MATCH...] [ENGINE]
+# usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-hash MB] [-noadjudicate]
+#                              [-fen FILE] [-pgn FILE] [-variant NAME] [-stockfish ELO]
+#                              [-opponent NAME] [-first-options LIST] [-second-options LIST]
+#                              [MATCH...] [ENGINE]
 #   MATCH  one of the named controls, each played as its own match:
 #            sudden     the whole game in 1 minute (xboard sends "level 0 1 0"), 20 games
 #            increment  2 minutes + 1 second per move ("level 0 2 1"), 10 games
@@ -26,13 +27,19 @@
 #          summary adds tarnvik's ponder hit rate (not with -uci)
 #   -threads N  search threads: the "threads" key of the engine's configuration
 #          copy, and xboard's "cores N" (polyglot does not pass that on)
+#   -hash MB  the hash tables' size: xboard sends "memory MB", which polyglot
+#          passes on to tarnvik-uci as its Hash option
 #   -noadjudicate  xboard neither adjudicates a lost position nor applies the
 #          50-move rule, so games run to mate, repetition or bare kings (long games)
 #   -fen   every game starts from the first position (a FEN line) of FILE
 #   -pgn   every game starts with the moves of the first game of FILE, then the
 #          engines play on from its last position
-#   -opponent  fairymax (the default), stockfish (a UCI engine, through
-#          polyglot), or tarnvik: a second copy of the engine under test, in
+#   -variant NAME  xboard's variant, e.g. fischerandom (Chess960: every game
+#          from a new start position xboard draws)
+#   -stockfish ELO  the opponent is Stockfish at that strength (UCI_LimitStrength,
+#          through polyglot) instead of Fairy-Max
+#   -opponent  fairymax (the default), stockfish (at full strength unless set
+#          otherwise), or tarnvik: a second copy of the engine under test, in
 #          the same protocol, named "opponent" in the games (self-play)
 #   -first-options / -second-options LIST  option settings for tarnvik / the
 #          opponent, as xboard's -firstOptions / -secondOptions take them:
@@ -43,7 +50,7 @@
 set -euo pipefail
 
 out="" games="" matches=() uci=0 engine="" ponder=-xponder threads="" startOptions=()
-opponent=fairymax firstOptions="" secondOptions=""
+opponent=Fairy-Max opponentFlags=(-scp fairymax) selfPlay=0 firstOptions="" secondOptions=""
 root=$(cd "$(dirname "$0")/.." && pwd)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -52,13 +59,25 @@ while [ $# -gt 0 ]; do
     -uci) uci=1; shift ;;
     -ponder) ponder=-ponder; shift ;;
     -threads) threads=$2; shift 2 ;;
+    -hash) startOptions+=(-defaultHashSize "$2"); shift 2 ;;
     -noadjudicate) startOptions+=(-adjudicateLossThreshold 0 -ruleMoves 0); shift ;;
     -fen) startOptions+=(-loadPositionFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
     -pgn) startOptions+=(-loadGameFile "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"); shift 2 ;;
-    -opponent) opponent=$2; shift 2 ;;
+    -variant) startOptions+=(-variant "$2"); shift 2 ;;
+    -stockfish)
+      opponent=Stockfish
+      opponentFlags=(-scp stockfish -sUCI) secondOptions="UCI_LimitStrength=1,UCI_Elo=$2"; shift 2 ;;
+    -opponent)
+      case "$2" in
+        fairymax) opponent=Fairy-Max opponentFlags=(-scp fairymax) selfPlay=0 ;;
+        stockfish) opponent=Stockfish opponentFlags=(-scp stockfish -sUCI) selfPlay=0 ;;
+        tarnvik) opponent=opponent selfPlay=1 ;;
+        *) echo "unknown opponent $2 (fairymax, stockfish or tarnvik)" >&2; exit 1 ;;
+      esac
+      shift 2 ;;
     -first-options) firstOptions=$2; shift 2 ;;
     -second-options) secondOptions=$2; shift 2 ;;
-    -h|--help) sed -n '2,42p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,49p' "$0"; exit 0 ;;
     sudden) matches+=("sudden ${games:-20} -tc 1 -inc 0"); shift ;;
     increment) matches+=("increment ${games:-10} -tc 2 -inc 1"); shift ;;
     moves) matches+=("moves ${games:-10} -mps 40 -tc 1 -inc -1"); shift ;;
@@ -89,10 +108,9 @@ fi
 need=()
 command -v xvfb-run >/dev/null 2>&1 || need+=(xvfb xauth)
 [ -x /usr/games/xboard ] || command -v xboard >/dev/null 2>&1 || need+=(xboard)
-[ "$opponent" != fairymax ] || [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
-[ "$opponent" != stockfish ] || [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || need+=(stockfish)
-{ [ "$uci" -eq 0 ] && [ "$opponent" != stockfish ]; } || [ -x /usr/games/polyglot ] ||
-  command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
+[ "$opponent" != Fairy-Max ] || [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
+[ "$opponent" != Stockfish ] || [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || need+=(stockfish)
+[ "$uci" -eq 0 ] && [ "$opponent" != Stockfish ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -116,14 +134,11 @@ for data in tarnvik.cfg tarnvik.bk; do
   [ -f "$(dirname "$engine")/$data" ] && cp "$(dirname "$engine")/$data" "$out/engine/"
 done
 rm -f "$out/engine/tarnvik.lrn"
-# The opponent: its command line for xboard and its name in the summary.
-case "$opponent" in
-  fairymax) opponentFlags=(-scp fairymax) opponentName=Fairy-Max ;;
-  stockfish) opponentFlags=(-scp stockfish -sUCI) opponentName=Stockfish ;;
-  tarnvik) opponentFlags=(-scp "$out/engine/$program" -sd "$out/engine" -sn opponent
-                          ${uciFlags[@]/-fUCI/-sUCI}) opponentName=opponent ;;
-  *) echo "unknown opponent $opponent (fairymax, stockfish or tarnvik)" >&2; exit 1 ;;
-esac
+# Self-play: a second copy of the engine under test from the same folder.
+if [ "$selfPlay" -eq 1 ]; then
+  opponentFlags=(-scp "$out/engine/$program" -sd "$out/engine" -sn opponent)
+  [ "$uci" -eq 0 ] || opponentFlags+=(-sUCI)
+fi
 optionFlags=()
 [ -z "$firstOptions" ] || optionFlags+=(-firstOptions "$firstOptions")
 [ -z "$secondOptions" ] || optionFlags+=(-secondOptions "$secondOptions")
@@ -175,7 +190,7 @@ play() {
 summarise() {
   local pgn="$out/$1.pgn"
   [ -f "$pgn" ] || { echo "no games saved ($out/$1.log)"; return; }
-  awk -v opponent="$opponentName" '
+  awk -v opponent="$opponent" '
     function elo(p) { return p <= 0 ? "-inf" : p >= 1 ? "+inf" : sprintf("%+.0f", -400 * log(1 / p - 1) / log(10)) }
     BEGIN { RS = "" }
     /^\[/ { white = ($0 ~ /\[White "[^"]*[Tt]arnvik/); next }
@@ -244,14 +259,14 @@ ponderHits() {
 }
 
 # From xboard's debug log (lines "MS >first : ..." to tarnvik, "MS <first : ..."
-# from it, "second" for the opponent): each engine's mean and longest time per
+# from it, "second" for Fairy-Max): each engine's mean and longest time per
 # move, from the command that started its turn to its move, and the least
 # "time" xboard sent it before a move, with where in which game that came and
 # how many moves the engine still made after it.
 clockFigures() {
   [ -f "$1" ] || return 0
   clockFigure "$1" first tarnvik
-  clockFigure "$1" second "$opponentName"
+  clockFigure "$1" second "$opponent"
 }
 
 clockFigure() {

@@ -231,7 +231,8 @@ const char *FileStatusText(FileStatus status) {
     case FILE_LINK_NOT_OWNED: return "a link that is another user's or leads to another user's file";
     case FILE_LINK_SHARED_DIR: return "a link in a folder other users can write";
     case FILE_LINK_DANGLING: return "a link to a file that does not exist";
-    case FILE_HELD: return "held by another program that will write it";
+    case FILE_HELD: return "held by another program that writes it";
+    case FILE_LOCK_UNSAFE: return "its lock file is a link, not a regular file, or another user's";
     }
     return "unknown failure";
 }
@@ -345,31 +346,29 @@ int SameFile(const FileIdentity &a, const FileIdentity &b) {
            a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
 }
 
-int LockFile(const char *path, int exclusive, FileStatus *status) {
-    int fd = OpenDataFile(path, status);
-    if (fd < 0) return -1;
-    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        SetStatus(status, errno == EWOULDBLOCK ? FILE_HELD : Failed(FILE_UNREADABLE));
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+namespace {
 
-int SafeWriteBegin(SafeWriter *writer, const char *path) {
+// Opens the target's folder and creates the temporary file there. Replacing,
+// the target's links are followed and only a regular file is taken over;
+// beside, the name is only where the new file goes next to.
+int BeginWriting(SafeWriter *writer, const char *path, bool replacing) {
     writer->directory = -1;
     writer->stream = nullptr;
     writer->temporary[0] = '\0';
+    writer->folder[0] = '\0';
     writer->status = FILE_OK;
     char resolved[FILE_PATH_BYTES];
     FileSystemError = 0;
-    if (!OpenTargetDirectory(path, true, &writer->directory, writer->target, resolved, &writer->status))
+    if (!OpenTargetDirectory(path, replacing, &writer->directory, writer->target, resolved, &writer->status))
         return 0;
+    size_t cut = DirectoryLength(resolved);
+    memcpy(writer->folder, resolved, cut);
+    writer->folder[cut] = '\0';
 
     // Only a regular file is ever replaced: a directory cannot be, and a FIFO
     // or a device someone linked there is not the program's to remove.
     struct stat info;
-    bool exists = fstatat(writer->directory, writer->target, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists = replacing && fstatat(writer->directory, writer->target, &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
         writer->status = FILE_NOT_REGULAR;
         CloseWriter(writer, false);
@@ -413,15 +412,12 @@ int SafeWriteBegin(SafeWriter *writer, const char *path) {
     return 1;
 }
 
-void SafeWriteBytes(SafeWriter *writer, const void *bytes, size_t count) {
-    if (writer->status != FILE_OK || writer->stream == nullptr) return;
-    if (std::fwrite(bytes, 1, count, writer->stream) != count) writer->status = Failed(FILE_WRITE_FAILED);
-}
-
-int SafeWriteCommit(SafeWriter *writer) {
+// Every byte on the disk and the stream closed; on failure the temporary is
+// gone and the writer closed.
+bool FinishTemporary(SafeWriter *writer) {
     if (writer->stream == nullptr) {
         if (writer->status == FILE_OK) writer->status = FILE_CREATE_FAILED;
-        return 0;
+        return false;
     }
     bool written =
         writer->status == FILE_OK && std::fflush(writer->stream) == 0 && fsync(fileno(writer->stream)) == 0;
@@ -431,8 +427,57 @@ int SafeWriteCommit(SafeWriter *writer) {
     if (!written) {
         if (writer->status == FILE_OK) writer->status = Failed(FILE_WRITE_FAILED);
         CloseWriter(writer, true);
-        return 0;
     }
+    return written;
+}
+
+// Renames `from` in the folder to the first free name of "BASE.SUFFIX",
+// "BASE.SUFFIX.1" up to "BASE.SUFFIX.99", written to `chosen`. Never over a
+// name that exists: each file kept so may be the only copy of what it holds.
+FileStatus RenameToFreeName(int directory, const char *from, const char *base, const char *suffix,
+                            char *chosen, size_t size) {
+    for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
+        if (n == 0)
+            std::snprintf(chosen, size, "%s.%s", base, suffix);
+        else
+            std::snprintf(chosen, size, "%s.%s.%d", base, suffix, n);
+        int moved = renameat2(directory, from, directory, chosen, RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a hard link fails on
+            // an existing name as well.
+            moved = linkat(directory, from, directory, chosen, 0);
+            if (moved == 0) unlinkat(directory, from, 0);
+        }
+        if (moved == 0) return FILE_OK;
+        if (errno != EEXIST) return errno == ENOENT ? FILE_MISSING : Failed(FILE_REPLACE_FAILED);
+    }
+    return FILE_NO_FREE_NAME;
+}
+
+// "FOLDER" followed by "NAME" in out, or the empty text when it does not fit.
+void JoinPath(char *out, size_t size, const char *folder, const char *name) {
+    if (size == 0) return;
+    if (strlen(folder) + strlen(name) >= size) {
+        out[0] = '\0';
+        return;
+    }
+    strcpy(out, folder);
+    strcat(out, name);
+}
+
+}  // namespace
+
+int SafeWriteBegin(SafeWriter *writer, const char *path) { return BeginWriting(writer, path, true); }
+
+int SafeWriteBeginBeside(SafeWriter *writer, const char *path) { return BeginWriting(writer, path, false); }
+
+void SafeWriteBytes(SafeWriter *writer, const void *bytes, size_t count) {
+    if (writer->status != FILE_OK || writer->stream == nullptr) return;
+    if (std::fwrite(bytes, 1, count, writer->stream) != count) writer->status = Failed(FILE_WRITE_FAILED);
+}
+
+int SafeWriteCommit(SafeWriter *writer) {
+    if (!FinishTemporary(writer)) return 0;
     if (renameat(writer->directory, writer->temporary, writer->directory, writer->target) != 0) {
         writer->status = Failed(FILE_REPLACE_FAILED);
         CloseWriter(writer, true);
@@ -442,6 +487,22 @@ int SafeWriteCommit(SafeWriter *writer) {
     // file is in place already, so a file system that cannot sync a directory
     // does not make the write a failure.
     (void)fsync(writer->directory);
+    CloseWriter(writer, false);
+    return 1;
+}
+
+int SafeWriteCommitBeside(SafeWriter *writer, const char *suffix, char *kept, size_t size) {
+    if (size > 0) kept[0] = '\0';
+    if (!FinishTemporary(writer)) return 0;
+    char name[FILE_NAME_BYTES + FILE_SUFFIX_BYTES + FILE_SUFFIX_BYTES];
+    writer->status =
+        RenameToFreeName(writer->directory, writer->temporary, writer->target, suffix, name, sizeof name);
+    if (writer->status != FILE_OK) {
+        CloseWriter(writer, true);
+        return 0;
+    }
+    (void)fsync(writer->directory);
+    JoinPath(kept, size, writer->folder, name);
     CloseWriter(writer, false);
     return 1;
 }
@@ -461,40 +522,12 @@ int KeepFileAside(const char *path, char *kept, size_t size, FileStatus *status)
     int directory = -1;
     char name[FILE_NAME_BYTES], resolved[FILE_PATH_BYTES];
     if (!OpenTargetDirectory(path, false, &directory, name, resolved, status)) return 0;
-    FileStatus result = FILE_NO_FREE_NAME;
     char aside[FILE_NAME_BYTES + FILE_SUFFIX_BYTES];
-    for (int n = 0; n < KEEP_ASIDE_NAMES; n++) {
-        if (n == 0)
-            std::snprintf(aside, sizeof aside, "%s.bad", name);
-        else
-            std::snprintf(aside, sizeof aside, "%s.bad.%d", name, n);
-        // Never over an earlier refused file: each one may be the only copy of
-        // what was learnt.
-        int moved = renameat2(directory, name, directory, aside, RENAME_NOREPLACE);
-        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: a hard link fails on
-            // an existing name as well.
-            moved = linkat(directory, name, directory, aside, 0);
-            if (moved == 0) unlinkat(directory, name, 0);
-        }
-        if (moved == 0) {
-            result = FILE_OK;
-            break;
-        }
-        if (errno != EEXIST) {
-            result = errno == ENOENT ? FILE_MISSING : FILE_REPLACE_FAILED;
-            break;
-        }
-    }
+    FileStatus result = RenameToFreeName(directory, name, name, "bad", aside, sizeof aside);
     if (result == FILE_OK) {
         (void)fsync(directory);
-        size_t cut = DirectoryLength(resolved);
-        if (cut + strlen(aside) >= size) {
-            if (size > 0) kept[0] = '\0';
-        } else {
-            memcpy(kept, resolved, cut);
-            strcpy(kept + cut, aside);
-        }
+        resolved[DirectoryLength(resolved)] = '\0';
+        JoinPath(kept, size, resolved, aside);
     }
     close(directory);
     SetStatus(status, result);
@@ -539,4 +572,142 @@ int RemoveStaleTemporaries(const char *path) {
     if (entries != nullptr) closedir(entries);
     close(directory);
     return removed;
+}
+
+namespace {
+
+constexpr char LOCK_SUFFIX[] = ".lock";
+constexpr int LOCK_POLL_MS = 10;
+// How often a lock file removed by its last holder under a waiting program is
+// made again before the program gives up: far more than any real race needs.
+constexpr int LOCK_REOPENS = 100;
+
+// Whether the lock file is still the one at its name: its last holder may have
+// removed it while this program waited, and a lock on a removed file guards nothing.
+bool LockStillNamed(const FileLock *lock) {
+    struct stat open, named;
+    return fstat(lock->file, &open) == 0 &&
+           fstatat(lock->directory, lock->name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void CloseLockFile(FileLock *lock) {
+    if (lock->file >= 0) close(lock->file);
+    if (lock->directory >= 0) close(lock->directory);
+    lock->file = -1;
+    lock->directory = -1;
+}
+
+// The lock file, made when missing. A link, a FIFO, a device or another user's
+// file at its name is refused: none of them can be trusted to be the lock the
+// other writers take, and opening some would block or act.
+bool OpenLockFile(FileLock *lock, const char *path, FileStatus *status) {
+    char target[FILE_NAME_BYTES], resolved[FILE_PATH_BYTES];
+    if (!OpenTargetDirectory(path, true, &lock->directory, target, resolved, status)) return false;
+    const size_t length = strlen(target);
+    if (length + sizeof LOCK_SUFFIX > sizeof lock->name) {
+        CloseLockFile(lock);
+        SetStatus(status, FILE_BAD_PATH);
+        return false;
+    }
+    memcpy(lock->name, target, length);
+    memcpy(lock->name + length, LOCK_SUFFIX, sizeof LOCK_SUFFIX);
+    struct stat info;
+    if (fstatat(lock->directory, lock->name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISREG(info.st_mode) || info.st_uid != geteuid())) {
+        CloseLockFile(lock);
+        SetStatus(status, FILE_LOCK_UNSAFE);
+        return false;
+    }
+    lock->file = openat(lock->directory, lock->name,
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (lock->file < 0) {
+        FileStatus why = errno == ELOOP ? FILE_LOCK_UNSAFE : Failed(FILE_CREATE_FAILED);
+        CloseLockFile(lock);
+        SetStatus(status, why);
+        return false;
+    }
+    if (fstat(lock->file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        CloseLockFile(lock);
+        SetStatus(status, FILE_LOCK_UNSAFE);
+        return false;
+    }
+    return true;
+}
+
+// A lock on bytes of the lock file that belongs to this open file, not to the
+// process: two holders in one process (threads, tests) exclude each other too.
+bool SetLockRange(int file, int first, int count, short type) {
+    struct flock range = {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = first;
+    range.l_len = count;
+    return fcntl(file, F_OFD_SETLK, &range) == 0;
+}
+
+short LockType(int held) { return held == 2 ? F_WRLCK : F_RDLCK; }
+
+// The locks held before the lock file had to be opened again, taken again on the new one.
+bool RetakeHeldLocks(FileLock *lock) {
+    for (int kind = 0; kind < FILE_LOCK_KINDS; kind++)
+        if (lock->held[kind] && !SetLockRange(lock->file, kind, 1, LockType(lock->held[kind]))) return false;
+    return true;
+}
+
+}  // namespace
+
+int TakeFileLock(FileLock *lock, const char *path, FileLockKind kind, int exclusive, int waitMs,
+                 FileStatus *status) {
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const int wanted = exclusive ? 2 : 1;
+    for (int reopened = 0; reopened < LOCK_REOPENS;) {
+        if (lock->file < 0) {
+            if (!OpenLockFile(lock, path, status)) return 0;
+            if (!RetakeHeldLocks(lock)) {
+                // Someone else took the new file first: wait for it below.
+                CloseLockFile(lock);
+            }
+        }
+        if (lock->file >= 0 && SetLockRange(lock->file, kind, 1, LockType(wanted))) {
+            if (LockStillNamed(lock)) {
+                lock->held[kind] = wanted;
+                SetStatus(status, FILE_OK);
+                return 1;
+            }
+            CloseLockFile(lock);  // removed by its last holder: a fresh one
+            reopened++;
+            continue;
+        }
+        if (lock->file >= 0 && errno != EAGAIN && errno != EACCES) {
+            FileStatus why = Failed(FILE_UNREADABLE);
+            SetStatus(status, why);
+            return 0;
+        }
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= waitMs) {
+            SetStatus(status, FILE_HELD);
+            return 0;
+        }
+        if (lock->file < 0) reopened++;
+        usleep(LOCK_POLL_MS * 1000);
+    }
+    SetStatus(status, FILE_HELD);
+    return 0;
+}
+
+void DropFileLock(FileLock *lock, FileLockKind kind) {
+    if (lock->file >= 0 && lock->held[kind]) SetLockRange(lock->file, kind, 1, F_UNLCK);
+    lock->held[kind] = 0;
+}
+
+void ReleaseFileLock(FileLock *lock) {
+    // Every byte at once, or someone else still holds or is about to hold one:
+    // removing the file under them would leave two lock files in turn.
+    if (lock->file >= 0 && SetLockRange(lock->file, 0, FILE_LOCK_KINDS, F_WRLCK) && LockStillNamed(lock))
+        unlinkat(lock->directory, lock->name, 0);
+    CloseLockFile(lock);
+    for (int &held : lock->held) held = 0;
 }

@@ -33,6 +33,7 @@ enum FileStatus {
     FILE_LINK_SHARED_DIR,  // a link at the name lies in a folder other users can write
     FILE_LINK_DANGLING,    // a link at the name leads to no file
     FILE_HELD,             // another program holds the file to write it
+    FILE_LOCK_UNSAFE,      // the lock file beside it is a link, not a regular file, or another user's
 };
 
 // The system's error number behind the last failed open, write, sync or rename
@@ -63,6 +64,7 @@ struct SafeWriter {
     FILE *stream;                                         // the temporary file
     char target[FILE_NAME_BYTES];                         // name of the target inside the directory
     char temporary[FILE_NAME_BYTES + FILE_SUFFIX_BYTES];  // name of the temporary file there
+    char folder[FILE_PATH_BYTES];                         // the target's folder as the path gave it
     FileStatus status;
 };
 
@@ -82,12 +84,36 @@ struct FileIdentity {
 FileIdentity IdentifyFile(const char *path);
 int SameFile(const FileIdentity &a, const FileIdentity &b);
 
-// A lock on the file at `path` for as long as the returned descriptor stays
-// open: shared for a program that will write the file when it ends, exclusive
-// for one that writes it now. -1 when the file does not exist (nothing to
-// lock, *status FILE_MISSING) or cannot be locked; FILE_HELD when another
-// program holds a lock that excludes this one.
-int LockFile(const char *path, int exclusive, FileStatus *status);
+// The lock of a file that several programs replace: "NAME.lock" in the folder
+// of the file the name leads to (after trusted links), made when missing, never
+// opened through a link, and used only when it is this user's own regular
+// file. It carries two locks, which go with their process however it ends:
+// - the write lock, exclusive, held from reading the file a program will
+//   replace until its replacement is renamed into place, so that no other
+//   writer's work falls between the two;
+// - the run lock, shared by every engine that will write the file when it
+//   ends, for its whole run; a program that replaces the file at once takes it
+//   exclusively, briefly, to learn that no such engine runs.
+// The last holder to let go removes the lock file.
+enum FileLockKind { FILE_LOCK_WRITE, FILE_LOCK_RUN };
+constexpr int FILE_LOCK_KINDS = 2;
+struct FileLock {
+    int file;                    // the lock file, -1 while none is open
+    int directory;               // its folder
+    char name[FILE_NAME_BYTES];  // its name there
+    int held[FILE_LOCK_KINDS];   // 0: not held, 1: shared, 2: exclusive
+};
+constexpr FileLock NO_FILE_LOCK = {-1, -1, {}, {0, 0}};
+
+// Takes one lock of the file at `path`, waiting up to waitMs while other
+// programs hold it; 0 with FILE_HELD when they still do, or with the reason
+// the lock file cannot be used.
+int TakeFileLock(FileLock *lock, const char *path, FileLockKind kind, int exclusive, int waitMs,
+                 FileStatus *status);
+void DropFileLock(FileLock *lock, FileLockKind kind);
+// Lets go of every lock and closes the lock file, removing it when no other
+// program holds or waits for it.
+void ReleaseFileLock(FileLock *lock);
 
 // Starts writing the file `path` would name after following its trusted links.
 // Refuses an untrusted or dangling link, and a target that exists and is not a
@@ -99,6 +125,14 @@ void SafeWriteBytes(SafeWriter *writer, const void *bytes, size_t count);
 int SafeWriteCommit(SafeWriter *writer);
 // The whole file from one buffer.
 int WriteFileSafely(const char *path, const void *bytes, size_t count, FileStatus *status);
+
+// Starts writing a new file beside the name `path` itself: its links are not
+// followed, and whatever stands at the name (a directory or a FIFO included)
+// is left alone. The commit gives the file the first free name of
+// "NAME.SUFFIX", "NAME.SUFFIX.1" up to "NAME.SUFFIX.99", never replacing any,
+// and puts its path in `kept`.
+int SafeWriteBeginBeside(SafeWriter *writer, const char *path);
+int SafeWriteCommitBeside(SafeWriter *writer, const char *suffix, char *kept, size_t size);
 
 // Renames the name `path` to a free name in the same folder, "NAME.bad", else
 // "NAME.bad.1" up to "NAME.bad.99"; never replaces anything. A link is moved

@@ -19,12 +19,13 @@
 
 namespace {
 
-// Centiseconds that stand for "no time limit": far beyond any search, far below overflow.
-constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
 // A fixed time per move is the GUI's hard limit: the reply must be on its way
 // before it, so the search keeps this much back for sending the move.
 constexpr int64_t MOVE_TIME_RESERVE_MS = 30;
 constexpr int PV_MOVES = 32;  // moves shown in one info line
+// The root move being searched is shown from this long after "go" on, when the
+// interface has had time to show the lines and a person may wonder what is going on.
+constexpr int64_t CURRMOVE_AFTER_MS = 1000;
 
 struct GoLimits {
     int64_t clock[2] = {-1, -1};  // milliseconds left per side; -1: not given
@@ -158,24 +159,11 @@ Move ReportedLine[PV_MOVES + 1];  // the newest reported line, zero-terminated
 int ReportedDepth = 0;
 int ReportedScore = 0;
 int ReportedBound = ExactScore;
-
-// Moves to mate of a mate score (negative when mated); 0 for any other score.
-int MateMoves(int score) {
-    if (score <= MATE_BOUND && score >= -MATE_BOUND) return 0;
-    // Mate scores count plies from the root: MATE_SCORE - plies.
-    int plies = MATE_SCORE - (score > 0 ? score : -score);
-    int moves = plies > 1 ? (plies + 1) / 2 : 1;
-    return score > 0 ? moves : -moves;
-}
-
-int SearchControlFor() {
-    if (StopRequested(RunningGo)) return SearchStopNow;
-    if (MateLimit > 0 && ReportedLine[0] != 0 && ReportedBound == ExactScore &&
-        MateMoves(ReportedScore) > 0 && MateMoves(ReportedScore) <= MateLimit)
-        return SearchStopNow;
-    if (HoldsBudget && !(Pondering && PonderHitFor(RunningGo))) return SearchHold;
-    return SearchGoOn;
-}
+int ReportedSelDepth = 0;
+bool PonderHitShown = false;  // the latest line was sent again at the ponder hit
+// The root move last named in a currmove line, with its number and iteration.
+Move ShownRootMove = 0;
+int ShownRootMoveNumber = 0, ShownRootDepth = 0;
 
 int64_t MillisecondsSinceGo() {
     auto elapsed = std::chrono::steady_clock::now() - GoStart;
@@ -196,8 +184,10 @@ void ScoreText(int score, int bound, char *out, size_t size) {
         std::snprintf(out, size, "cp %d%s", score / 10, shown);
 }
 
-// One info line with the figures of now and the given line.
-void SendInfoLine(int depth, int score, int bound, uint64_t nodes, const Move *line, int lineNumber) {
+// One info line with the figures of now and the given line; its selective
+// depth is never shown below its depth.
+void SendInfoLine(int depth, int selDepth, int score, int bound, uint64_t nodes, const Move *line,
+                  int lineNumber) {
     int64_t ms = MillisecondsSinceGo();
     uint64_t nps = nodes * 1000 / uint64_t(ms > 0 ? ms : 1);
     char scoreText[40];
@@ -212,8 +202,10 @@ void SendInfoLine(int depth, int score, int bound, uint64_t nodes, const Move *l
     pv[used] = '\0';
     char multiPv[24] = "";
     if (Settings.multiPv > 1) std::snprintf(multiPv, sizeof multiPv, " multipv %d", lineNumber);
-    UciSend("info depth %d%s score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " hashfull %d pv %s",
-            depth, multiPv, scoreText, ms, nodes, nps, TransFullPermille(), pv);
+    UciSend("info depth %d seldepth %d%s score %s time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64
+            " hashfull %d pv %s",
+            depth, selDepth > depth ? selDepth : depth, multiPv, scoreText, ms, nodes, nps,
+            TransFullPermille(), pv);
 }
 
 // The search's report line as an "info" line. The search gives its own elapsed
@@ -221,7 +213,8 @@ void SendInfoLine(int depth, int score, int bound, uint64_t nodes, const Move *l
 void SendInfo(const SearchLine &report) {
     // A further line of MultiPV is shown only; the best line is the one kept.
     if (report.lineNumber > 1) {
-        SendInfoLine(report.depth, report.score, report.bound, report.nodes, report.moves, report.lineNumber);
+        SendInfoLine(report.depth, report.selDepth, report.score, report.bound, report.nodes, report.moves,
+                     report.lineNumber);
         return;
     }
     int n = 0;
@@ -230,24 +223,47 @@ void SendInfo(const SearchLine &report) {
     ReportedDepth = report.depth;
     ReportedScore = report.score;
     ReportedBound = report.bound;
-    SendInfoLine(report.depth, report.score, report.bound, report.nodes, ReportedLine, 1);
+    ReportedSelDepth = report.selDepth;
+    SendInfoLine(report.depth, report.selDepth, report.score, report.bound, report.nodes, ReportedLine, 1);
 }
 
-// The reply the search expects to the move, when it is legal after it; else 0.
-Move PonderMove(Move best) {
-    if (ReportedLine[0] != best || ReportedLine[1] == 0) return 0;
-    static Position saved;  // the record is too big for the stack of every caller
-    saved = Pos;
-    Move reply = 0;
+// After the first second, the root move being searched, each time it changes.
+void SendCurrentMove() {
+    if (MillisecondsSinceGo() < CURRMOVE_AFTER_MS) return;
+    const SearchProgress now = ReadSearchProgress();
+    if (now.rootMove == 0 || (now.rootMove == ShownRootMove && now.rootMoveNumber == ShownRootMoveNumber &&
+                              now.depth == ShownRootDepth))
+        return;
+    ShownRootMove = now.rootMove;
+    ShownRootMoveNumber = now.rootMoveNumber;
+    ShownRootDepth = now.depth;
     char text[6];
-    // Made as a search ply, as the search made it: the game record, which may
-    // be full and would let its oldest ply go, stays as it is.
-    searchPly = 0;
-    MakeMove(best);
-    if (TextToMove(MoveToText(ReportedLine[1], text), &reply) && reply != ReportedLine[1]) reply = 0;
-    Pos = saved;
-    searchPly = 0;
-    return reply;
+    UciSend("info depth %d seldepth %d currmove %s currmovenumber %d", now.depth,
+            now.selDepth > now.depth ? now.selDepth : now.depth, MoveToText(now.rootMove, text),
+            now.rootMoveNumber);
+}
+
+// The latest line again with the figures of now.
+void SendLatestLine(uint64_t nodes) {
+    if (ReportedLine[0] != 0)
+        SendInfoLine(ReportedDepth, ReportedSelDepth, ReportedScore, ReportedBound, nodes, ReportedLine, 1);
+}
+
+int SearchControlFor() {
+    if (StopRequested(RunningGo)) return SearchStopNow;
+    if (MateLimit > 0 && ReportedLine[0] != 0 && ReportedBound == ExactScore &&
+        MateMoves(ReportedScore) > 0 && MateMoves(ReportedScore) <= MateLimit)
+        return SearchStopNow;
+    SendCurrentMove();
+    const bool hit = Pondering && PonderHitFor(RunningGo);
+    // The ponder hit makes the search the engine's own: the interface gets
+    // the score of its line at once, not at the end of the iteration.
+    if (hit && !PonderHitShown) {
+        PonderHitShown = true;
+        SendLatestLine(ReadSearchProgress().nodes);
+    }
+    if (HoldsBudget && !hit) return SearchHold;
+    return SearchGoOn;
 }
 
 }  // namespace
@@ -262,11 +278,13 @@ void Go(char *rest, uint64_t goNumber) {
     Pondering = limits.ponder && !limits.infinite;
     MateLimit = limits.mate > 0 ? limits.mate : 0;
     ReportedLine[0] = 0;
+    PonderHitShown = false;
+    ShownRootMove = 0;
 
     SearchInput input = PlayInput(BudgetFor(limits));
     // Analysis wants the search, not a book move.
     input.useBook = Settings.ownBook && !limits.infinite;
-    input.playStyle = PlayStyleName[Settings.playStyle];
+    input.playStyle = Settings.playStyle;
     input.lastIteration = LastIterationFor(limits);
     input.nodeLimit = limits.nodes > 0 ? uint64_t(limits.nodes) : 0;
     input.multiPv = Settings.multiPv;
@@ -292,8 +310,7 @@ void Go(char *rest, uint64_t goNumber) {
     if (result.source == FromBook) UciSend("info string book move");
     if (result.source == BeforeAnyScore) UciSend("info string no time to search: the first legal move");
     // The figures at the end, which the last report line may be far behind.
-    if (ReportedLine[0] != 0)
-        SendInfoLine(ReportedDepth, ReportedScore, ReportedBound, result.nodes, ReportedLine, 1);
+    SendLatestLine(result.nodes);
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     if (Pondering && PonderHitFor(goNumber)) LearnDecision(result);
@@ -302,9 +319,8 @@ void Go(char *rest, uint64_t goNumber) {
         UciSend("bestmove 0000");
         return;
     }
-    Move ponder = PonderMove(best);
-    if (ponder != 0)
-        UciSend("bestmove %s ponder %s", MoveToText(best, text), MoveToText(ponder, reply));
+    if (result.ponder != 0)
+        UciSend("bestmove %s ponder %s", MoveToText(best, text), MoveToText(result.ponder, reply));
     else
         UciSend("bestmove %s", MoveToText(best, text));
 }

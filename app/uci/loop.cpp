@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/uci/uci.h"
 #include "board/board.h"
+#include "search/search.h"
 
 namespace {
 
@@ -70,13 +71,16 @@ void UciLoop() {
         } else if (strcmp(command, "isready") == 0) {
             UciSend("readyok");
         } else if (strcmp(command, "ucinewgame") == 0) {
-            SetStartPosition();
+            // The games of a match are independent: nothing of the last one
+            // steers the next, which searches as a freshly started engine would.
+            SetStartPosition(Settings.chess960);
+            ClearSearchMemory();
         } else if (strcmp(command, "position") == 0) {
             SetPosition(cursor);
         } else if (strcmp(command, "setoption") == 0) {
             SetOption(cursor);
         } else if (strcmp(command, "go") == 0) {
-            Go(cursor, goNumber);
+            if (!GoPerft(cursor)) Go(cursor, goNumber);
             SearchEnds(goNumber);
         }
     }

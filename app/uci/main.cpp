@@ -3,14 +3,13 @@
 // output carries UCI only, so everything start-up says for a person goes to
 // standard error. "tarnvik-uci bench [DEPTH]" runs the bench instead, as
 // distributed testing frameworks ask of an engine.
-#include <unistd.h>
-
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/learnfile.h"
 #include "app/startup.h"
 #include "app/uci/uci.h"
 #include "generated/shipped_config.h"
@@ -38,20 +37,6 @@ int RunBenchCommand(int argc, char **argv) {
     return 0;
 }
 
-// Whatever the shared start-up prints on standard output (a book file's
-// complaints included) goes to standard error instead. Without any
-// configuration file the program starts with the shipped settings it carries,
-// as a distributed-testing worker runs it: the bare program, no data beside it.
-int LoadEngineQuietly() {
-    int out = dup(STDOUT_FILENO);
-    if (out < 0) return LoadEngine(stderr, SHIPPED_CONFIG_TEXT);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    int ok = LoadEngine(stderr, SHIPPED_CONFIG_TEXT);
-    dup2(out, STDOUT_FILENO);
-    close(out);
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -62,10 +47,14 @@ int main(int argc, char **argv) {
     // A GUI that closes the pipe must not end the engine before it saves what it learnt.
     signal(SIGPIPE, SIG_IGN);
     PrintBanner(stderr);
-    if (!LoadEngineQuietly()) return 1;
+    // Everything start-up says for a person (the book file's complaints
+    // included) goes to standard error. Without any configuration file the
+    // program starts with the shipped settings it carries, as a
+    // distributed-testing worker runs it: the bare program, no data beside it.
+    if (!LoadEngine(stderr, SHIPPED_CONFIG_TEXT)) return 1;
     InitSettings();
     StartUciReader();
     UciLoop();
-    if (Settings.learn) WriteLearned();
+    EndRun(Settings.learn);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The UCI options. Their defaults are the configuration's settings, so that
 // tarnvik and tarnvik-uci in one directory start out alike; a value the engine
 // cannot take is refused with an "info string" and the option keeps its value.
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <strings.h>
 
 #include "app/hashsize.h"
+#include "app/learnfile.h"
 #include "app/startup.h"
 #include "app/uci/uci.h"
 #include "config/config.h"
@@ -20,7 +22,6 @@ UciSettings Settings;
 
 namespace {
 
-constexpr int PLAY_STYLES = 5;
 constexpr int NAME_BYTES = 64;
 constexpr int VALUE_BYTES = 64;
 constexpr int STYLE_NAME_BYTES = 24;
@@ -50,12 +51,11 @@ void SetHash(const char *value) {
         Refuse("Hash", value);
         return;
     }
-    int made = ResizeHashTables(power);
-    if (made == 0) {
-        // Without tables no search can run: nothing sensible is left to do.
-        std::fputs("# error: no memory for the hash tables \n", stderr);
-        std::exit(1);
-    }
+    // Every page is mapped before the next command is read, so the "readyok"
+    // that follows comes once the tables are ready for the search. Tables of
+    // the size in force stay as they are: interfaces send the size before
+    // every game, and making them again would cost that time each time.
+    int made = power == HashPowerInForce() ? power : ResizeHashTables(power, Settings.threads);
     Settings.hashMiB = HashMiBOfPower(made);
     if (made != power)
         UciSend("info string Hash: no memory for %" PRId64 " MB, %" PRId64 " MB in use",
@@ -74,17 +74,21 @@ const char *ShownStyleName(int style, char *out, size_t size) {
     return out;
 }
 
-// The configuration's spelling is taken too.
+// The name as shown or as the configuration spells it, in any case: hyphens
+// read as blanks (no style's name holds a hyphen) and letters in lower case.
 void SetPlayStyle(const char *value) {
-    for (int style = 0; style < PLAY_STYLES; style++) {
-        char shown[STYLE_NAME_BYTES];
-        if (strcasecmp(value, PlayStyleName[style]) == 0 ||
-            strcasecmp(value, ShownStyleName(style, shown, sizeof shown)) == 0) {
-            Settings.playStyle = style;
-            return;
-        }
+    char name[STYLE_NAME_BYTES];
+    size_t length = strnlen(value, sizeof name);
+    int style = UNKNOWN_PLAY_STYLE;
+    if (length < sizeof name) {
+        for (size_t i = 0; i <= length; i++)
+            name[i] = value[i] == '-' ? ' ' : char(std::tolower(static_cast<unsigned char>(value[i])));
+        style = FindPlayStyle(name);
     }
-    Refuse("Play Style", value);
+    if (style == UNKNOWN_PLAY_STYLE)
+        Refuse("Play Style", value);
+    else
+        Settings.playStyle = style;
 }
 
 // A spin option's number within its bounds; refused with the option's name otherwise.
@@ -106,7 +110,10 @@ void SetMultiPv(const char *value) {
 
 void SetThreads(const char *value) {
     int64_t threads = 0;
-    if (ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &threads)) Settings.threads = int(threads);
+    if (!ReadSpin("Threads", value, 1, MAX_SEARCH_THREADS, &threads)) return;
+    Settings.threads = SearchThreadsFor(int(threads));
+    if (Settings.threads < threads)
+        UciSend("info string Threads: %d in use, one per CPU this engine may run on", Settings.threads);
 }
 
 void SetElo(const char *value) {
@@ -118,38 +125,23 @@ void SetCheck(const char *name, const char *value, int *setting) {
     if (!ReadCheck(value, setting)) Refuse(name, value);
 }
 
-// Words joined by single blanks until the stop word or the end; 0 when they do not fit.
-int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
-    size_t used = 0;
-    out[0] = '\0';
-    for (;;) {
-        char *word = NextWord(cursor);
-        if (word == nullptr) return 1;
-        if (stopWord != nullptr && strcasecmp(word, stopWord) == 0) return 1;
-        size_t length = strlen(word);
-        if (used + (used ? 1 : 0) + length + 1 > size) return 0;
-        if (used) out[used++] = ' ';
-        memcpy(out + used, word, length + 1);
-        used += length;
-    }
-}
-
 }  // namespace
 
 void InitSettings() {
     Settings.hashMiB = HashMiBOfPower(HashPowerInForce());
     Settings.ownBook = strcmp(GetConfigValue("book move"), "auto") == 0;
-    Settings.learn = strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    Settings.learn = ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
     Settings.ponder = 0;
     Settings.moveOverheadMs = LAG_RESERVE * 10;
     Settings.multiPv = 1;
     Settings.threads = ConfiguredThreads();
+    Settings.chess960 = 0;
     Settings.limitStrength = ConfiguredStrength() != 0;
     Settings.elo = Settings.limitStrength ? ConfiguredStrength() : STRENGTH_FULL_ELO;
     // A style the configuration does not name leaves the one in force, as a search would.
-    Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
-    for (int style = 0; style < PLAY_STYLES; style++)
-        if (strcmp(GetConfigValue("play style"), PlayStyleName[style]) == 0) Settings.playStyle = style;
+    Settings.playStyle = FindPlayStyle(GetConfigValue("play style"));
+    if (Settings.playStyle == UNKNOWN_PLAY_STYLE)
+        Settings.playStyle = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
 }
 
 void SendOptions() {
@@ -170,6 +162,7 @@ void SendOptions() {
     UciSend("option name MultiPV type spin default %d min 1 max %d", Settings.multiPv, MAX_MULTI_PV);
     UciSend("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64,
             Settings.moveOverheadMs, MAX_MOVE_OVERHEAD_MS);
+    UciSend("option name UCI_Chess960 type check default false");
     UciSend("option name UCI_LimitStrength type check default %s", Settings.limitStrength ? "true" : "false");
     UciSend("option name UCI_Elo type spin default %d min %d max %d", Settings.elo, STRENGTH_MIN_ELO,
             STRENGTH_FULL_ELO);
@@ -204,6 +197,8 @@ void SetOption(char *rest) {
         SetMultiPv(value);
     else if (strcasecmp(name, "Move Overhead") == 0)
         SetMoveOverhead(value);
+    else if (strcasecmp(name, "UCI_Chess960") == 0)
+        SetCheck("UCI_Chess960", value, &Settings.chess960);
     else if (strcasecmp(name, "UCI_LimitStrength") == 0)
         SetCheck("UCI_LimitStrength", value, &Settings.limitStrength);
     else if (strcasecmp(name, "UCI_Elo") == 0)

@@ -34,22 +34,6 @@ int ReadUciMove(const char *word, Move *out) {
 
 namespace {
 
-// The FEN's words up to "moves" (which is taken too) joined by single blanks;
-// 0 when they do not fit.
-int CollectFen(char **cursor, char *fen) {
-    size_t used = 0;
-    fen[0] = '\0';
-    for (char *word = NextWord(cursor); word != nullptr && strcmp(word, "moves") != 0;
-         word = NextWord(cursor)) {
-        size_t length = strlen(word);
-        if (used + 1 + length + 1 > FEN_TEXT_BYTES) return 0;
-        if (used) fen[used++] = ' ';
-        memcpy(fen + used, word, length + 1);
-        used += length;
-    }
-    return 1;
-}
-
 void ApplyMoves(char **cursor) {
     int applied = 0;
     char shown[ECHO_BYTES];
@@ -73,7 +57,8 @@ void SetPosition(char *rest) {
     char shown[ECHO_BYTES];
     if (word != nullptr && strcmp(word, "fen") == 0) {
         char fen[FEN_TEXT_BYTES];
-        if (!CollectFen(&cursor, fen)) {
+        // The FEN's words up to "moves", which no FEN field can be in any case.
+        if (!JoinWords(&cursor, "moves", fen, sizeof fen)) {
             UciSend("info string position: the FEN is longer than any position needs; position unchanged");
             return;
         }
@@ -86,7 +71,7 @@ void SetPosition(char *rest) {
         }
         static Position before;  // the record is too big for the stack
         before = Pos;
-        if (!ReadFen(fen)) {
+        if (!ReadFen(fen, Settings.chess960)) {
             UciSend("info string position: FEN \"%s\" refused; position unchanged",
                     Printable(fen, shown, sizeof shown));
             return;
@@ -108,7 +93,7 @@ void SetPosition(char *rest) {
         UciSend("info string position: expected \"startpos\" or \"fen\"; position unchanged");
         return;
     }
-    SetStartPosition();
+    SetStartPosition(Settings.chess960);
     word = NextWord(&cursor);
     if (word == nullptr) return;
     if (strcmp(word, "moves") != 0) {

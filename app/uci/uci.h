@@ -19,6 +19,10 @@ void StartUciReader();  // loop.cpp
 
 // The words of a line: blanks and tabs separate them, cut in place.
 char *NextWord(char **cursor);
+// The words up to the stop word (taken too, matched in any case; null: none)
+// or the end, joined by single blanks into out; 0 when they do not fit in size
+// bytes with the final NUL.
+int JoinWords(char **cursor, const char *stopWord, char *out, size_t size);
 // The word with anything but printable ASCII replaced and cut to fit, for echoing.
 const char *Printable(const char *word, char *buffer, size_t size);
 constexpr size_t ECHO_BYTES = 48;
@@ -29,12 +33,13 @@ int ReadNumber(const char *word, int64_t *value);
 struct UciSettings {
     int64_t hashMiB;  // what the tables take now
     int ownBook;
-    int playStyle;           // index into PlayStyleName
+    int playStyle;           // a PlayStyleCode
     int learn;               // write the learn file at the end
     int ponder;              // only tells the GUI that the engine can ponder
     int64_t moveOverheadMs;  // kept back from every clocked budget for the GUI's and the network's lag
     int multiPv;             // lines shown, best first
     int threads;             // search threads
+    int chess960;            // positions are Chess960 ones; castling is written as the king taking its rook
     int limitStrength;       // UCI_LimitStrength: play at the UCI_Elo level
     int elo;                 // UCI_Elo, STRENGTH_MIN_ELO to STRENGTH_FULL_ELO
 };
@@ -48,4 +53,6 @@ void SetPosition(char *rest);  // position.cpp
 // when it promotes; 0 otherwise. position.cpp
 int ReadUciMove(const char *word, Move *out);
 void Go(char *rest, uint64_t goNumber);  // go.cpp
-void UciLoop();                          // loop.cpp
+// "go perft N" (perft.cpp): 1 when the line asked for it, answered or refused.
+int GoPerft(char *rest);
+void UciLoop();  // loop.cpp

@@ -1,5 +1,8 @@
 // Words and numbers of a UCI command line. Input is untrusted: a word may hold
 // any byte, a number any count of digits.
+#include <strings.h>
+
+#include <cstring>
 
 #include "app/uci/uci.h"
 #include "util/text.h"
@@ -13,6 +16,21 @@ constexpr int64_t NUMBER_CEILING = INT64_C(1000000000000000);
 }  // namespace
 
 char *NextWord(char **cursor) { return CutWord(cursor, SPACE_AND_TAB); }
+
+int JoinWords(char **cursor, const char *stopWord, char *out, size_t size) {
+    size_t used = 0;
+    out[0] = '\0';
+    for (;;) {
+        char *word = NextWord(cursor);
+        if (word == nullptr) return 1;
+        if (stopWord != nullptr && strcasecmp(word, stopWord) == 0) return 1;
+        size_t length = strlen(word);
+        if (used + (used ? 1 : 0) + length + 1 > size) return 0;
+        if (used) out[used++] = ' ';
+        memcpy(out + used, word, length + 1);
+        used += length;
+    }
+}
 
 const char *Printable(const char *word, char *buffer, size_t size) {
     if (size == 0) return "";

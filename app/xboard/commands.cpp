@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/hashsize.h"
+#include "app/learnfile.h"
 #include "app/xboard/xboard.h"
 #include "app/xboard/game.h"
 #include "app/input.h"
@@ -42,7 +43,9 @@ constexpr int LINE_READ_CHARS = 1022;
 static_assert(LINE_READ_CHARS + 2 <= TEXT_BUFFER_BYTES);
 
 constexpr int TEST_LAST_PLY = 163;
-constexpr int PLAY_STYLES = 5;
+
+// After "variant fischerandom" positions are Chess960 games, until "new".
+int VariantChess960 = 0;
 
 const char *const HelpLines[] = {
     "#  move formet(user input):                 \n",
@@ -119,7 +122,13 @@ int LeadingInteger(const char *text) {
 // commands that change the position restart it.
 int AnalysisPending = 0;
 
+// The root moves "exclude" took out of the analysis, until "include" puts
+// them back or the position changes.
+Move Excluded[MAX_ROOT_MOVES];
+int ExcludedCount = 0;
+
 void PositionChanged() {
+    ExcludedCount = 0;
     if (AnalyzeMode) AnalysisPending = 1;
 }
 
@@ -138,7 +147,12 @@ int DoHelp(LineWords *) {
     return 1;
 }
 
+// Set by "xboard": an interface is on the other end, which waits for the
+// protocol's own answer to a move it sent and the engine refused.
+int XboardMode = 0;
+
 int DoXboard(LineWords *) {
+    XboardMode = 1;
     std::printf("feature setboard=1\n");
     std::printf("feature smp=1\n");
     std::printf("feature done=1\n");
@@ -197,6 +211,16 @@ int DoUndo(LineWords *) {
     return 1;
 }
 
+// xboard's "remove": the user takes back a move of theirs in a game, with the
+// engine's reply after it, so two plies go, or none when the record holds fewer.
+int DoRemove(LineWords *) {
+    if (Pos.gamePly < 2) return 1;
+    UndoGameMove();
+    UndoGameMove();
+    PositionChanged();
+    return 1;
+}
+
 int DoRedo(LineWords *) {
     RedoGameMove();
     PositionChanged();
@@ -204,6 +228,7 @@ int DoRedo(LineWords *) {
 }
 
 int DoNew(LineWords *) {
+    VariantChess960 = 0;
     SetStartPosition();
     ForceMode = 0;
     PositionChanged();
@@ -214,14 +239,15 @@ int DoNew(LineWords *) {
 // with its value in force, before the final "done".
 int DoProtover(LineWords *words) {
     if (LeadingInteger(NextWord(words)) >= 2) {
-        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1"})
+        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1", "exclude=1",
+                                    "variants=\"normal,fischerandom\""})
             std::printf("feature %s\n", feature);
         std::printf("feature myname=\"tarnvik %s\"\n", EngineVersion());
         SearchInput in = XboardInput(0);
         std::printf("feature option=\"Play Style -combo");
         for (int style = 0; style < PLAY_STYLES; style++)
-            std::printf("%s%s%s", style ? " /// " : " ",
-                        strcmp(in.playStyle, PlayStyleName[style]) == 0 ? "*" : "", PlayStyleName[style]);
+            std::printf("%s%s%s", style ? " /// " : " ", in.playStyle == style ? "*" : "",
+                        PlayStyleName[style]);
         std::printf("\"\n");
         std::printf("feature option=\"Learn -check %d\"\n", LearnSetting());
         std::printf("feature option=\"Own Book -check %d\"\n", in.useBook ? 1 : 0);
@@ -281,6 +307,9 @@ int DoStatus(LineWords *) {
 // Commands the engine takes and has no use for.
 int DoNothing(LineWords *) { return 1; }
 
+// The search threads of the next search, which also share the work of making new tables.
+int XboardThreads() { return CoresCommand > 0 ? CoresCommand : ConfiguredThreads(); }
+
 // "memory N": the hash tables take at most N megabytes.
 int DoMemory(LineWords *words) {
     int64_t mib = 0;
@@ -292,11 +321,12 @@ int DoMemory(LineWords *words) {
                      static_cast<long long>(HashMiBOfPower(SMALLEST_HASH_POWER)));
         return 1;
     }
-    if (power != HashPowerInForce() && ResizeHashTables(power) == 0) {
-        // Without tables no search can run: nothing sensible is left to do.
-        std::fputs("# error: no memory for the hash tables \n", stderr);
-        std::exit(1);
-    }
+    if (power == HashPowerInForce()) return 1;
+    const int made = ResizeHashTables(power, XboardThreads());
+    if (made != power)
+        std::fprintf(stderr, "# error: memory %s: no memory for %lld MB; the hash tables keep %lld MB \n",
+                     text, static_cast<long long>(HashMiBOfPower(power)),
+                     static_cast<long long>(HashMiBOfPower(made)));
     return 1;
 }
 
@@ -309,8 +339,8 @@ int DoOption(LineWords *words) {
     if (equals != nullptr) *equals = '\0';
     int check = LeadingInteger(value) != 0;
     if (strcmp(text, "Play Style") == 0) {
-        for (int style = 0; style < PLAY_STYLES; style++)
-            if (strcmp(value, PlayStyleName[style]) == 0) StyleOption = style;
+        int style = FindPlayStyle(value);
+        if (style != UNKNOWN_PLAY_STYLE) StyleOption = style;
     } else if (strcmp(text, "Learn") == 0) {
         LearnOption = check;
     } else if (strcmp(text, "Own Book") == 0) {
@@ -359,12 +389,15 @@ int DoStrength(LineWords *words) {
     return 1;
 }
 
-// "cores N": the GUI's number of search threads, kept within 1 and the ceiling;
-// without a number the configured number applies again.
+// "cores N": the GUI's number of search threads, kept within 1 and the CPUs
+// the engine may run on; without a number the configured number applies again.
 int DoCores(LineWords *words) {
     int64_t cores = 0;
     if (const char *word = NextWord(words)) ReadInteger(word, WHITE_SPACE, MAX_SEARCH_THREADS, &cores);
-    CoresCommand = cores < 1 ? 0 : int(cores);
+    CoresCommand = cores < 1 ? 0 : SearchThreadsFor(int(cores));
+    if (cores > CoresCommand && CoresCommand > 0)
+        std::fprintf(stderr, "# cores %lld: %d search threads, one per CPU this engine may run on \n",
+                     static_cast<long long>(cores), CoresCommand);
     return 1;
 }
 
@@ -376,10 +409,61 @@ int DoDeb(LineWords *words) {
 }
 
 int DoSetboard(LineWords *words) {
-    if (!ReadFen(RestOfLine(words))) return 0;
+    if (!ReadFen(RestOfLine(words), VariantChess960)) return 0;
     PositionChanged();
     return 1;
 }
+
+// "variant fischerandom" starts a Chess960 game from the standard array until
+// "setboard" gives its own; "variant normal" a standard one.
+int DoVariant(LineWords *words) {
+    const char *name = NextWord(words);
+    if (name == nullptr || (strcmp(name, "normal") != 0 && strcmp(name, "fischerandom") != 0)) {
+        std::printf("Error (unsupported variant): %s\n", name != nullptr ? name : "");
+        return 1;
+    }
+    VariantChess960 = strcmp(name, "fischerandom") == 0;
+    SetStartPosition(VariantChess960);
+    PositionChanged();
+    return 1;
+}
+
+int ExcludedAt(Move m) {
+    for (int i = 0; i < ExcludedCount; i++)
+        if (Excluded[i] == m) return i;
+    return -1;
+}
+
+// "exclude MOVE", "exclude all", "include MOVE", "include all": the root
+// moves the analysis leaves out. A move that is not legal here changes nothing.
+int ChangeExclusions(LineWords *words, bool exclude) {
+    const char *word = NextWord(words);
+    if (word != nullptr && strcmp(word, "all") == 0) {
+        ExcludedCount = 0;
+        if (exclude) {
+            searchPly = 0;
+            GenerateLegalMoves();
+            for (int i = MoveStack.first[0]; i < MoveStack.first[1] && ExcludedCount < MAX_ROOT_MOVES; i++)
+                Excluded[ExcludedCount++] = MoveStack.moves[i];
+        }
+    } else {
+        Move m;
+        if (word == nullptr || !TextToMove(word, &m)) {
+            std::fprintf(stderr, "# error: %s %s: no legal move \n", words->command,
+                         word != nullptr ? word : "");
+            return 1;
+        }
+        int at = ExcludedAt(m);
+        if (exclude && at < 0 && ExcludedCount < MAX_ROOT_MOVES) Excluded[ExcludedCount++] = m;
+        if (!exclude && at >= 0) Excluded[at] = Excluded[--ExcludedCount];
+    }
+    if (AnalyzeMode) AnalysisPending = 1;
+    return 1;
+}
+
+int DoExclude(LineWords *words) { return ChangeExclusions(words, true); }
+
+int DoInclude(LineWords *words) { return ChangeExclusions(words, false); }
 
 int DoGo(LineWords *) {
     EngineTurn(false);
@@ -461,7 +545,30 @@ int PlayUserMove(const char *text) {
 
 int DoUserMove(LineWords *words) { return PlayUserMove(words->command); }
 
-int DoUsermoveWord(LineWords *words) { return PlayUserMove(NextWord(words)); }
+// Written as a move in coordinates ("e2e4", "e7e8q") or as castling: a word
+// the user meant as a move, whether or not the position allows it.
+bool LooksLikeMove(const char *word) {
+    if (strcmp(word, "o-o") == 0 || strcmp(word, "o-o-o") == 0) return true;
+    size_t length = strlen(word);
+    return (length == 4 || length == 5) && SquareFromName(word) >= 0 && SquareFromName(word + 2) >= 0;
+}
+
+// A move the engine refuses: xboard waits for "Illegal move", the console
+// keeps its own line.
+void RefuseMove(const char *word) {
+    if (XboardMode)
+        std::printf("Illegal move: %s\n", word);
+    else
+        std::fprintf(stderr, "# unknow: %s\n", word);
+}
+
+int DoUsermoveWord(LineWords *words) {
+    const char *move = NextWord(words);
+    if (PlayUserMove(move)) return 1;
+    if (!XboardMode || move == nullptr) return 0;
+    RefuseMove(move);
+    return 1;
+}
 
 // In dispatch order: the first entry that matches and handles the line wins.
 const Command Commands[] = {
@@ -474,12 +581,14 @@ const Command Commands[] = {
     {"otim", Match::Equal, DoOtim},
     {"force", Match::Equal, DoForce},
     {"undo", Match::Equal, DoUndo},
+    {"remove", Match::Equal, DoRemove},
     {"redo", Match::Equal, DoRedo},
     {"new", Match::Equal, DoNew},
     {"protover", Match::Equal, DoProtover},
     {"cores", Match::Equal, DoCores},
     {"deb", Match::Equal, DoDeb},
     {"setboard", Match::Equal, DoSetboard},
+    {"variant", Match::Equal, DoVariant},
     {nullptr, Match::UserMove, DoUserMove},
     {"go", Match::Equal, DoGo},
     {"pos", Match::Equal, DoPos},
@@ -499,6 +608,8 @@ const Command Commands[] = {
     {"usermove", Match::Equal, DoUsermoveWord},
     {"memory", Match::Equal, DoMemory},
     {"option", Match::Equal, DoOption},
+    {"exclude", Match::Equal, DoExclude},
+    {"include", Match::Equal, DoInclude},
     {"strength", Match::Equal, DoStrength},
     {"result", Match::Equal, DoNothing},
     {"computer", Match::Equal, DoNothing},
@@ -509,10 +620,17 @@ const Command Commands[] = {
     {"rejected", Match::Equal, DoNothing},
 };
 
-// What may run beside a ponder search or an analysis without stopping it:
-// nothing that changes the position, the game or the tables.
+// What may run beside a ponder search without stopping it: nothing that
+// changes the position, the game or the tables.
 const char *const WHILE_THINKING[] = {"time",     "otim", "post",   "nopost", "ping",     ".",       "hard",
                                       "computer", "name", "rating", "random", "accepted", "rejected"};
+
+// An analysis goes on beside these too: they change nothing it searches with.
+const char *const BESIDE_ANALYSIS[] = {"easy", "st", "level", "result", "help", "xboard"};
+// These change what the search uses (its tables, threads, lines or style) or
+// its root moves: the analysis restarts on the same position once they have run.
+const char *const RESTART_ANALYSIS[] = {"memory", "cores", "exclude", "include"};
+const char *const RESTART_OPTIONS[] = {"MultiPV", "Play Style", "Clear Hash"};
 
 // The reader acts on "?" alone: it stops the engine's own search at once.
 const ReaderWord XBOARD_WORDS[] = {{"?", ReaderStop}};
@@ -529,6 +647,26 @@ bool Matches(const Command &command, const char *word) {
     return false;
 }
 
+template <size_t N>
+bool InList(const char *word, const char *const (&list)[N]) {
+    for (const char *entry : list)
+        if (strcmp(word, entry) == 0) return true;
+    return false;
+}
+
+// A word some command takes (the dispatch table's words, not the moves).
+bool IsCommandWord(const char *word) {
+    for (const Command &command : Commands)
+        if (command.match != Match::UserMove && Matches(command, word)) return true;
+    return false;
+}
+
+// Whether the move reader would try the word as a move (it starts with a
+// square's name, or is castling), which needs the board: such a word never
+// runs beside an analysis, whose board is in the middle of its search. Only
+// the look is judged.
+bool MoveReaderTakes(const char *word) { return SquareFromName(word) >= 0 || LooksLikeMove(word); }
+
 }  // namespace
 
 void DispatchLine(char *line) {
@@ -539,21 +677,47 @@ void DispatchLine(char *line) {
     for (const Command &command : Commands) {
         if (Matches(command, word) && command.run(&words)) return;
     }
-    std::fprintf(stderr, "# unknow: %s\n", word);
+    if (LooksLikeMove(word))
+        RefuseMove(word);
+    else
+        std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
 char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
 
 int RunsWhileThinking(const char *line, int pondering) {
+    if (!pondering) return LineDuringAnalysis(line) == DuringAnalysis::RunsBeside;
     char copy[TEXT_BUFFER_BYTES];
     JoinText(copy, sizeof copy, line);
     char *cursor = copy;
     const char *word = NextCommandWord(&cursor);
-    if (word == nullptr) return 1;
-    if (!pondering && strcmp(word, "easy") == 0) return 1;
-    for (const char *harmless : WHILE_THINKING)
-        if (strcmp(word, harmless) == 0) return 1;
-    return 0;
+    return word == nullptr || InList(word, WHILE_THINKING);
+}
+
+DuringAnalysis LineDuringAnalysis(const char *line) {
+    char copy[TEXT_BUFFER_BYTES];
+    JoinText(copy, sizeof copy, line);
+    char *cursor = copy;
+    const char *word = NextCommandWord(&cursor);
+    if (word == nullptr || InList(word, WHILE_THINKING) || InList(word, BESIDE_ANALYSIS))
+        return DuringAnalysis::RunsBeside;
+    if (InList(word, RESTART_ANALYSIS)) return DuringAnalysis::Restarts;
+    if (strcmp(word, "option") == 0) {
+        char *name = cursor + strspn(cursor, " ");
+        name[strcspn(name, "=\r\n")] = '\0';
+        return InList(name, RESTART_OPTIONS) ? DuringAnalysis::Restarts : DuringAnalysis::RunsBeside;
+    }
+    // Any other command, and a move, changes the position or the game; a word
+    // that is neither is answered as unknown and the search goes on.
+    if (IsCommandWord(word) || MoveReaderTakes(word)) return DuringAnalysis::Ends;
+    return DuringAnalysis::RunsBeside;
+}
+
+int AnalysedRootMoves(Move *allowed) {
+    int count = 0;
+    for (int i = MoveStack.first[0]; i < MoveStack.first[1] && count < MAX_ROOT_MOVES; i++)
+        if (ExcludedAt(MoveStack.moves[i]) < 0) allowed[count++] = MoveStack.moves[i];
+    return count;
 }
 
 int XboardElo() {
@@ -569,7 +733,7 @@ int XboardStrength() {
 
 int LearnSetting() {
     if (LearnOption >= 0) return LearnOption;
-    return strcmp(GetConfigValue("learn file write"), "disable") != 0;
+    return ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
 }
 
 void CommandLoop() {
@@ -578,11 +742,16 @@ void CommandLoop() {
     uint64_t unused = 0;
     LoopEnds = false;
     while (!LoopEnds && NextLine(&line, &unused)) {
+        // What the analysis of the position found is learnt while it is still on the board.
+        if (LineDuringAnalysis(line.c_str()) == DuringAnalysis::Ends) LearnKeptAnalysis();
         DispatchLine(line.data());
         std::string waiting;
+        // The analysis starts once no command waits: on the new position, or
+        // on the same one after the line that stopped it.
         if (!LoopEnds && AnalyzeMode && AnalysisPending && !PeekLine(&waiting)) {
             AnalysisPending = 0;
-            Analyze();
+            if (Analyze()) AnalysisPending = 1;
         }
     }
+    LearnKeptAnalysis();
 }

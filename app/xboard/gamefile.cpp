@@ -76,7 +76,7 @@ void VisitPositionFields(P &p, Codec &c) {
     I32Array(c, p.castled);
     I32Array(c, p.kingSquare);
     c.I32(p.epSquare);
-    c.I32(p.padding);
+    c.I32(p.castleLayout);
     c.U64(p.key);
     c.U64(p.startKey);
     c.I32(p.gamePly);

@@ -2,6 +2,7 @@
 // Any failure before the command loop ends the process with exit status 1.
 #include <cstdio>
 
+#include "app/learnfile.h"
 #include "app/xboard/xboard.h"
 
 int main(int argc, char **argv) {
@@ -14,9 +15,6 @@ int main(int argc, char **argv) {
     PrintPrompts();
     CommandLoop();
     // The Learn option, when xboard set it, overrides the configuration.
-    if (LearnOption < 0)
-        EndRun();
-    else if (LearnOption)
-        WriteLearned();
+    EndRun(LearnOption);
     return 0;
 }

@@ -16,29 +16,38 @@
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "search/budget.h"
 #include "search/control.h"
 #include "search/search.h"
-#include "search/state.h"
 
 namespace {
 
-// Centiseconds that stand for "no time limit": far beyond any search, far below overflow.
-constexpr int64_t UNLIMITED_BUDGET = INT64_C(1) << 50;
 constexpr int RESIGN_COUNT = 4;
 
-Move ReportedLine[REPORT_LINE_MOVES + 1];  // the newest reported line, zero-terminated
+// The newest best line reported, zero-terminated, with its figures: shown again
+// when it is the line of the move played or after a ponder hit, so that the
+// interface has a score for every move.
+Move ReportedLine[REPORT_LINE_MOVES + 1];
+SearchLine Reported;
 
-// Every report line of an xboard search: kept for the expected reply, and
-// shown in the console's format unless "nopost" turned the thinking lines off.
-// A further line of MultiPV is shown, never kept.
+// Every report line of an xboard search: kept, and shown in the console's
+// format unless "nopost" turned the thinking lines off. A further line of
+// MultiPV is shown, never kept.
 void ReportThinking(const SearchLine &report) {
     if (report.lineNumber <= 1) {
         int n = 0;
         for (; n < REPORT_LINE_MOVES && report.moves[n] != 0; n++) ReportedLine[n] = report.moves[n];
         ReportedLine[n] = 0;
+        Reported = report;
+        Reported.moves = ReportedLine;
     }
     if (PostThinking) PrintSearchLine(report);
+}
+
+// The kept line again, as it was reported, when its first move is this one.
+// Its figures stay those of the report: the time column says when the line was found.
+void ShowLatestLine(Move first) {
+    if (PostThinking && ReportedLine[0] != 0 && ReportedLine[0] == first) PrintSearchLine(Reported);
 }
 
 // The search running now, when it is the engine's own: "?" stops it.
@@ -53,16 +62,28 @@ bool SideToMoveIsMated() {
     return MoveStack.first[1] == MoveStack.first[0] && InCheck();
 }
 
+// A move as xboard takes it: in a Chess960 game castling is O-O or O-O-O,
+// otherwise coordinates. The buffer holds 6 bytes.
+const char *XboardMoveText(Move m, char *buffer) {
+    if ((m & CASTLE_FLAGS) && Pos.castleLayout != 0) {
+        std::snprintf(buffer, 6, "%s", (m & CASTLE_KINGSIDE) ? "O-O" : "O-O-O");
+        return buffer;
+    }
+    return MoveToText(m, buffer);
+}
+
 // Plays the decision's move: the board, the move line and the resign rule.
 // 0 when the record could not take it.
 int PlayEngineMove(const SearchResult &result, bool afterUserMove) {
     const Move m = result.move;
+    ShowLatestLine(m);
     if (!InsertMoveInGame(m, result.score)) {
         std::printf("the end\n");
         return 0;
     }
     ShowPosition();
-    std::printf("move %s\n", MoveToText(m));
+    char text[6];
+    std::printf("move %s\n", XboardMoveText(m, text));
     if (!afterUserMove) ForceMode = 0;
     if (CountLosingMoves(Pos.gamePly - 1) == RESIGN_COUNT) {
         std::printf("computer resigns\n");
@@ -95,6 +116,7 @@ void TakePonderHit() {
     OwnSearch = SearchBegins();
     TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
     SetDecisionBudget(TimePerMove);
+    ShowLatestLine(ReportedLine[0]);
 }
 
 // Runs the queued lines a search may run beside it; the command the search
@@ -125,16 +147,17 @@ int PonderControl() {
 }
 
 // After the engine's move (played): think on the reply its line expects, until the
-// opponent's move comes. Returns 1 with the decision to play after a ponder hit
-// (0: none, the loop takes the next line as usual).
-int Ponder(Move played, SearchResult *next) {
-    Move predicted = ReportedLine[0] == played ? ReportedLine[1] : 0;
+// opponent's move comes. Returns 1 with the decision to play after a ponder
+// hit (0: none, the loop takes the next line as usual); played and next may
+// be the same record.
+int Ponder(const SearchResult &played, SearchResult *next) {
+    const Move predicted = played.ponder;
     std::string waiting;
     // A full record would let its oldest ply go for the predicted move, which
     // a miss could not give back: such a long game is not pondered.
     if (predicted == 0 || Pos.gamePly >= MAX_GAME_MOVES || PeekLine(&waiting)) return 0;
     Move legal = 0;
-    MoveToText(predicted, PredictedText);
+    XboardMoveText(predicted, PredictedText);
     if (!TextToMove(PredictedText, &legal) || legal != predicted) return 0;
     BeforePrediction = Pos;
     if (!InsertMoveInGame(predicted, USER_MOVE_SCORE)) return 0;
@@ -149,7 +172,7 @@ int Ponder(Move played, SearchResult *next) {
     SearchResult &result = *next;
     int found = ChooseMove(input, &result);
     // A search that ended on its own (a mate, the deepest iteration) waits for the move.
-    while (!PonderHit && !StopFlag) {
+    while (!PonderHit && !result.stopped) {
         WaitForLine();
         Waiting next = RunHarmlessLines(true);
         if (next == Waiting::Predicted) {
@@ -157,6 +180,7 @@ int Ponder(Move played, SearchResult *next) {
             PonderHit = 1;
             OwnSearch = SearchBegins();
             TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
+            ShowLatestLine(ReportedLine[0]);
         } else if (next == Waiting::Stop) {
             break;
         }
@@ -178,18 +202,30 @@ int Ponder(Move played, SearchResult *next) {
     return 1;
 }
 
-// Analysis: the figures of the search under way (or the last one) for ".".
+// Analysis: the root moves it chooses from (for "."), and the deepest result
+// of the analysed position, learnt once its analysis ends. An analysis that a
+// setting restarts on the same position keeps it until then.
 int RootMoveCount = 0;
-int AnalysisRunning = 0;
+SearchResult KeptAnalysis;
+uint64_t KeptAnalysisKey = 0;
+int AnalysisKept = 0;
 
 int AnalysisControl() { return RunHarmlessLines(false) == Waiting::Stop ? SearchStopNow : SearchGoOn; }
+
+void KeepAnalysis(const SearchResult &result) {
+    if (result.source != FromSearch || !result.learnable) return;
+    if (AnalysisKept && KeptAnalysisKey == Pos.key && KeptAnalysis.depth > result.depth) return;
+    KeptAnalysis = result;
+    KeptAnalysisKey = Pos.key;
+    AnalysisKept = 1;
+}
 
 }  // namespace
 
 SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
-    if (StyleOption >= 0) input.playStyle = PlayStyleName[StyleOption];
+    if (StyleOption >= 0) input.playStyle = StyleOption;
     input.multiPv = MultiPvOption;
     if (CoresCommand > 0) input.threads = CoresCommand;
     input.strengthElo = XboardStrength();
@@ -214,29 +250,45 @@ void EngineTurn(bool afterUserMove) {
     }
     // After each move, pondering on the expected reply; a ponder hit gives the next move.
     while (PlayEngineMove(result, afterUserMove) && PonderOn && !ForceMode && !AnalyzeMode) {
-        if (!Ponder(result.move, &result)) return;
+        if (!Ponder(result, &result)) return;
         afterUserMove = true;
     }
 }
 
-void Analyze() {
+int Analyze() {
     searchPly = 0;
     GenerateLegalMoves();
-    RootMoveCount = MoveStack.first[1] - MoveStack.first[0];
+    const int legal = MoveStack.first[1] - MoveStack.first[0];
+    static Move allowed[MAX_ROOT_MOVES];
+    RootMoveCount = AnalysedRootMoves(allowed);
+    // Every move excluded: nothing to analyse until one is included again.
+    if (legal > 0 && RootMoveCount == 0) return 0;
     // No clock, no book and full strength: the search runs until a command stops it.
     SearchInput input = XboardInput(UNLIMITED_BUDGET);
     input.useBook = 0;
     input.strengthElo = 0;
     input.control = AnalysisControl;
+    input.deferLearning = 1;
+    if (RootMoveCount < legal) {
+        input.searchMoves = allowed;
+        input.searchMoveCount = RootMoveCount;
+    }
     SearchResult result;
-    AnalysisRunning = 1;
     ChooseMove(input, &result);
-    AnalysisRunning = 0;
+    KeepAnalysis(result);
+    return result.stopped;
+}
+
+void LearnKeptAnalysis() {
+    if (AnalysisKept && KeptAnalysisKey == Pos.key) LearnDecision(KeptAnalysis);
+    AnalysisKept = 0;
 }
 
 void PrintStatus() {
     if (!AnalyzeMode) return;
-    int64_t elapsed = (AnalysisRunning ? ReadClock() : ClockNow) - ClockStart;
-    std::printf("stat01: %lld %llu %d 0 %d\n", static_cast<long long>(elapsed),
-                static_cast<unsigned long long>(TotalNodes()), int(IterationDepth), RootMoveCount);
+    const SearchProgress now = ReadSearchProgress();
+    int left = RootMoveCount - now.rootMoveNumber;
+    std::printf("stat01: %lld %llu %d %d %d\n", static_cast<long long>(now.elapsed),
+                static_cast<unsigned long long>(now.nodes), int(now.depth), left > 0 ? left : 0,
+                RootMoveCount);
 }

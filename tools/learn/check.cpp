@@ -75,6 +75,7 @@ int CommandCheck(int argc, char **argv) {
 
 int CommandRepair(int argc, char **argv) {
     if (argc != 2) return Fail("repair takes IN and OUT (try --help)");
+    if (!HoldOutput(argv[1])) return 1;
     size_t length = 0;
     uint8_t *buffer = ReadLearnBytes(argv[0], &length);
     if (!buffer) return 1;

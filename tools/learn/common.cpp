@@ -81,27 +81,57 @@ void ReverseChains() {
 
 }  // namespace
 
-int WriteLearnFile(const char *path) {
-    // A running engine holds the learn file it will write when it ends; what
-    // is written here now would be overwritten then.
-    FileStatus locking = FILE_OK;
-    int lock = LockFile(path, 1, &locking);
-    if (lock < 0 && locking == FILE_HELD) {
-        Fail(
-            "%s is held by a running engine (or another tarnvik-learn) that will write it when it ends; "
-            "quit it first, or write to another file",
-            path);
-        return 0;
+namespace {
+
+// Long enough for an engine's end or another tool's merge of a large file to
+// finish; a writer that takes longer is more likely stuck than busy.
+constexpr int OUTPUT_LOCK_WAIT_MS = 30000;
+
+FileLock OutputLock = NO_FILE_LOCK;
+
+void ReportUnwritten(const char *path, FileStatus status) {
+    if (FileSystemError != 0)
+        Fail("cannot write %s: %s (%s); it was left as it was", path, FileStatusText(status),
+             std::strerror(FileSystemError));
+    else
+        Fail("cannot write %s: %s; it was left as it was", path, FileStatusText(status));
+}
+
+}  // namespace
+
+int HoldOutput(const char *path) {
+    FileStatus status = FILE_OK;
+    FileSystemError = 0;
+    if (!TakeFileLock(&OutputLock, path, FILE_LOCK_WRITE, 1, OUTPUT_LOCK_WAIT_MS, &status)) {
+        if (status != FILE_HELD) {
+            ReportUnwritten(path, status);
+            return 0;
+        }
+        return !Fail(
+            "%s is being written by another program (an engine at its end, or another "
+            "tarnvik-learn) and was still held after %d s; it was left as it was",
+            path, OUTPUT_LOCK_WAIT_MS / 1000);
     }
+    // A running engine will write the file when it ends, from the table it
+    // loaded at its start: what is written here now would come back changed.
+    if (!TakeFileLock(&OutputLock, path, FILE_LOCK_RUN, 1, 0, &status)) {
+        ReleaseOutput();
+        return !Fail(
+            "%s is held by a running engine that will write it when it ends; quit it first, or write "
+            "to another file",
+            path);
+    }
+    DropFileLock(&OutputLock, FILE_LOCK_RUN);
+    return 1;
+}
+
+void ReleaseOutput() { ReleaseFileLock(&OutputLock); }
+
+int WriteLearnFile(const char *path) {
     ReverseChains();
     FileStatus status = FILE_OK;
     int ok = LearnSave(path, &status);
     ReverseChains();
-    if (lock >= 0) close(lock);
-    if (!ok && FileSystemError != 0)
-        Fail("cannot write %s: %s (%s); it was left as it was", path, FileStatusText(status),
-             std::strerror(FileSystemError));
-    else if (!ok)
-        Fail("cannot write %s: %s; it was left as it was", path, FileStatusText(status));
+    if (!ok) ReportUnwritten(path, status);
     return ok;
 }

@@ -41,6 +41,12 @@ struct ScratchRecord {
 // A copy of the entry in the book table's memory, linked in front of its chain
 // as the engine's loader links it; null without memory (after saying so).
 BookEntry *KeepEntry(const BookEntry *entry);
+// Takes the output file's write lock, from before any input is read until the
+// program ends, so that no engine or other tool writes it in between; refuses
+// (saying why) when an engine that will write the file at its end runs, or the
+// lock stays held by another writer. 1 when held.
+int HoldOutput(const char *path);
+void ReleaseOutput();
 // Writes the table as a learn file, each chain in the order its records were
 // read (the loader links in front, so the chains are turned back first); 1 on
 // success, else the file at `path` is left as it was and the failure is said.

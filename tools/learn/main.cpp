@@ -29,7 +29,10 @@ const char USAGE[] =
     "                              book positions stay unless --drop-book\n"
     "\n"
     "Output files are written to a temporary file and renamed into place, so a failed\n"
-    "write leaves the old file. Exit status 1 on any bad argument or file.\n";
+    "write leaves the old file. Each command that writes one holds OUT.lock beside it\n"
+    "from before it reads its inputs until OUT is in place (waiting up to 30 s for\n"
+    "another writer), and refuses an OUT that a running engine will write when it ends.\n"
+    "Exit status 1 on any bad argument or file.\n";
 
 struct Command {
     const char *name;
@@ -58,8 +61,12 @@ int main(int argc, char **argv) {
         std::fputs(USAGE, stderr);
         return 1;
     }
-    for (const Command &command : COMMANDS)
-        if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+    for (const Command &command : COMMANDS) {
+        if (std::strcmp(argv[1], command.name) != 0) continue;
+        int status = command.run(argc - 2, argv + 2);
+        ReleaseOutput();
+        return status;
+    }
     Fail("unknown command '%s' (try --help)", argv[1]);
     return 1;
 }

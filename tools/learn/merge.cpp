@@ -82,6 +82,7 @@ int MergeFile(const char *path, long *records) {
 
 int CommandMerge(int argc, char **argv) {
     if (argc < 2) return Fail("merge takes OUT and at least one IN (try --help)");
+    if (!HoldOutput(argv[0])) return 1;
     long records = 0;
     for (int i = 1; i < argc; i++)
         if (!MergeFile(argv[i], &records)) return 1;
@@ -107,6 +108,7 @@ int CommandPrune(int argc, char **argv) {
         }
     }
 
+    if (!HoldOutput(argv[1])) return 1;
     size_t length = 0;
     uint8_t *buffer = ReadGoodLearnBytes(argv[0], &length);
     if (!buffer) return 1;

@@ -105,7 +105,8 @@ std::string PositionFields(const char *text) {
 int ShowPosition(const ShowOptions &o, const char *path, const std::vector<const BookEntry *> &records) {
     InitAttackTables();
     FillPieceKeys();
-    if (!ReadFen(o.fen)) return Fail("not a position: '%s'", o.fen);
+    // A castling field of rook files other than the corners' is a Chess960 position.
+    if (!ReadFen(o.fen) && !ReadFen(o.fen, 1)) return Fail("not a position: '%s'", o.fen);
     char text[FEN_BUFFER_BYTES];
     WriteFen(text);
     const std::string wanted = PositionFields(text);
