@@ -11,12 +11,19 @@
 
 namespace {
 
-// Byte sum of the whole record, used to prove that a make/unmake pair of a new
-// game move restores every byte before the move is made for good.
-uint32_t PositionByteSum() {
+// Sum of the whole record taken eight bytes at a time, used to prove that a
+// make/unmake pair of a new game move restores every byte before the move is
+// made for good. Whole words keep a long game line cheap in checked builds,
+// where every load is instrumented.
+static_assert(POSITION_BYTES % sizeof(uint64_t) == 0);
+uint64_t PositionWordSum() {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&Pos);
-    uint32_t total = 0;
-    for (size_t i = 0; i < POSITION_BYTES; i++) total += bytes[i];
+    uint64_t total = 0;
+    for (size_t i = 0; i < POSITION_BYTES; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        total += word;
+    }
     return total;
 }
 
@@ -68,10 +75,10 @@ int InsertMoveInGame(Move m, int score) {
     if (Pos.gamePly < 0 || Pos.gamePly > MAX_GAME_MOVES || Pos.gameLength > MAX_GAME_MOVES) return 0;
     // A full record has no moves to redo: its cursor is at its end.
     if (Pos.gamePly == MAX_GAME_MOVES) DropOldestPly();
-    uint32_t before = PositionByteSum();
+    const uint64_t before = PositionWordSum();
     MakeMove(m);
     UnmakeMove(m);
-    if (PositionByteSum() != before) {
+    if (PositionWordSum() != before) {
         std::fputs("---> InsertMoveInGame: error control summ ?! \n", stderr);
         AssertOrAbort(false);
     }
