@@ -380,7 +380,10 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     // deepening once its nodes are spent.
     const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
     const int limited = StrengthIsLimited(input.strengthElo);
-    const StrengthPlan plan = limited ? PlanForElo(input.strengthElo) : StrengthPlan{};
+    // Under a clock the level's nodes follow the move's budget; a depth,
+    // node or mate search has no budget to follow.
+    StrengthPlan plan = limited ? PlanForElo(input.strengthElo) : StrengthPlan{};
+    if (limited && input.paceLimited) plan = ScalePlanToBudget(plan, input.budget);
     const int shown = input.multiPv < MAX_MULTI_PV ? input.multiPv : MAX_MULTI_PV;
     const int lines = plan.candidates > shown ? plan.candidates : shown;
     int bound = ExactScore;

@@ -85,7 +85,8 @@ struct SearchInput {
     const Move *searchMoves;  // the root moves to choose from; null or none legal: every move
     int searchMoveCount;
     int strengthElo;  // play at about this level (STRENGTH_MIN_ELO up); 0 or STRENGTH_FULL_ELO: full strength
-    int paceLimited;  // 1: a limited decision done early waits for a share of its budget, as a player would
+    int paceLimited;  // 1: the budget is a clock's: a limited decision searches in proportion to it and,
+                      // done early, waits for a share of it, as a player would
 };
 
 // Where the move of a decision came from.

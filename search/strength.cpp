@@ -22,7 +22,7 @@ struct StrengthLevel {
 };
 constexpr StrengthLevel STRENGTH_LEVELS[] = {
     {STRENGTH_MIN_ELO, {1000, 5, 480, 1000}},
-    {1400, {7000, 4, 280, 350}},
+    {1400, {5000, 4, 280, 350}},
     {1700, {27000, 3, 150, 185}},
     {STRENGTH_FULL_ELO, {300000, 2, 0, 0}},
 };
@@ -37,6 +37,18 @@ constexpr int64_t PACE_PERCENT = 50;
 constexpr auto PACE_POLL = std::chrono::milliseconds(5);  // between two looks at the clock and the caller
 
 constexpr int RANDOM_RANGE = 32768;  // RandomDraw gives 0 to 32767
+
+// The levels' node counts are those of a move under 5 s + 0.05 s, the control
+// they were measured at, whose budgets average about this many centiseconds.
+// A level under a clock searches in proportion to its move's budget, as the
+// engine's full search does: at every control it keeps the same share of its
+// own full strength, and plays better with more time, as a person does and as
+// the opponents it is measured against do. The share is held within bounds, so
+// that a bullet move still scores its candidates and a move of minutes stays
+// a level's search.
+constexpr int64_t STRENGTH_REFERENCE_BUDGET = 15;
+constexpr int64_t MIN_BUDGET_SCALE_PERCENT = 25;
+constexpr int64_t MAX_BUDGET_SCALE_PERCENT = 6400;
 
 int64_t Between(int64_t low, int64_t high, double share) {
     return low + int64_t(std::lround(double(high - low) * share));
@@ -64,6 +76,15 @@ StrengthPlan PlanForElo(int elo) {
         return plan;
     }
     return STRENGTH_LEVELS[STRENGTH_LEVEL_COUNT - 1].plan;
+}
+
+StrengthPlan ScalePlanToBudget(StrengthPlan plan, int64_t budget) {
+    int64_t percent = budget < 0 ? 0 : budget > INT64_C(1) << 40 ? INT64_C(1) << 40 : budget;
+    percent = percent * 100 / STRENGTH_REFERENCE_BUDGET;
+    if (percent < MIN_BUDGET_SCALE_PERCENT) percent = MIN_BUDGET_SCALE_PERCENT;
+    if (percent > MAX_BUDGET_SCALE_PERCENT) percent = MAX_BUDGET_SCALE_PERCENT;
+    plan.nodes = plan.nodes * uint64_t(percent) / 100;
+    return plan;
 }
 
 void ResetStrengthCandidates() { StrengthCandidateCount = 0; }

@@ -4,8 +4,9 @@
 // decision (search/decision.cpp) fills and reads them, the tests call the
 // pure parts directly.
 //
-// The scheme: the search deepens only until it has used the level's nodes,
-// scoring the best few root moves (MultiPV) at every iteration. Each
+// The scheme: the search deepens only until it has used the level's nodes
+// (under a clock, in proportion to the move's budget), scoring the best few
+// root moves (MultiPV) at every iteration. Each
 // candidate's gap to the best is then narrowed by a fixed share and a bounded
 // random term is added; the highest sum is played. Both the share and the
 // random term grow as the level falls, so the weaker levels often take the
@@ -43,6 +44,10 @@ static_assert(StrengthLevelOf(0) == 0 && StrengthLevelOf(1) == STRENGTH_MIN_ELO 
 
 // The plan of a level; a level below the lowest plays as the lowest.
 StrengthPlan PlanForElo(int elo);
+
+// The plan of a level for a move under a clock with this budget (centiseconds):
+// its nodes grow and shrink with the budget, within bounds.
+StrengthPlan ScalePlanToBudget(StrengthPlan plan, int64_t budget);
 
 // One scored root move of the last complete iteration.
 struct StrengthCandidate {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "book/book.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/strength.h"
 #include "tests/search_support.h"
@@ -34,6 +35,26 @@ TEST(StrengthPlan, EveryStepDownSearchesLessAndChoosesMoreFreely) {
         above = plan;
     }
     EXPECT_LT(PlanForElo(STRENGTH_MIN_ELO).nodes, PlanForElo(STRENGTH_FULL_ELO - 1).nodes / 100);
+}
+
+// Under a clock a level searches in proportion to its move's budget (in
+// centiseconds, 15 being a move at 5 s + 0.05 s), within bounds, and chooses
+// as before; a budget the caller got wrong cannot overflow the count.
+TEST(StrengthPlan, NodesFollowTheBudgetWithinBounds) {
+    const StrengthPlan base = PlanForElo(1700);
+    const struct {
+        int64_t budget;
+        uint64_t percent;
+    } cases[] = {
+        {15, 100}, {30, 200}, {6, 40}, {1, 25}, {0, 25}, {-5, 25}, {3000, 6400}, {UNLIMITED_BUDGET, 6400},
+    };
+    for (const auto &c : cases) {
+        const StrengthPlan plan = ScalePlanToBudget(base, c.budget);
+        EXPECT_EQ(plan.nodes, base.nodes * c.percent / 100) << c.budget;
+        EXPECT_EQ(plan.candidates, base.candidates) << c.budget;
+        EXPECT_EQ(plan.pushPermille, base.pushPermille) << c.budget;
+        EXPECT_EQ(plan.noise, base.noise) << c.budget;
+    }
 }
 
 // Scores in the search's units (a pawn is 1000), the best first.
