@@ -6,12 +6,12 @@
 //
 // The scheme: the search deepens only until it has used the level's nodes
 // (under a clock, in proportion to the move's budget), scoring the best few
-// root moves (MultiPV) at every iteration. Each
-// candidate's gap to the best is then narrowed by a fixed share and a bounded
-// random term is added; the highest sum is played. Both the share and the
-// random term grow as the level falls, so the weaker levels often take the
-// second or third move, but a move that is better by far (a mate, a won
-// piece at the higher levels) always stays ahead.
+// root moves (MultiPV) at every iteration. Each candidate's gap to the best
+// is then narrowed by a fixed share and a bounded random term is added; the
+// highest sum is played. Both the share and the random term grow as the level
+// falls, so the weaker levels often take the second or third move, but a move
+// that is better by far (a mate, a won piece at the higher levels) always
+// stays ahead.
 #pragma once
 
 #include <cstdint>

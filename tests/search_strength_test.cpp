@@ -1,6 +1,7 @@
-// Limited strength: the levels weaken in order, a far better move is always
-// played, a close one sometimes is not, a limited decision learns nothing,
-// stays small, paces itself to its budget and still stops at once when told.
+// Limited strength: the levels weaken in order, search in proportion to a
+// clock's budget, always play a far better move and sometimes not a close one;
+// a limited decision learns nothing, stays small, paces itself to its budget
+// and still stops at once when told.
 
 #include <gtest/gtest.h>
 
