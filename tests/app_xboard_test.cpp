@@ -147,15 +147,13 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
         {"analysis: a move restarts it, '.' reports, exit ends it and nothing is played",
          {
              {text("xboard\nprotover 2\npost\nanalyze\n"), "feature done=1", nullptr},
-             {statusAfter(400000),
-              "stat01: ", legalThinking},
+             {statusAfter(400000), "stat01: ", legalThinking},
              {[&game] {
                   game.push_back("e2e4");
                   return std::string("e2e4\n");
               },
               nullptr, nullptr},
-             {statusAfter(400000),
-              "stat01: ", legalThinking},
+             {statusAfter(400000), "stat01: ", legalThinking},
              {text("usermove e7e5\nundo\nexit\nping 1\n"), "pong 1", nullptr},
              {text("getmoves\n"), "e2e4", [](const Lines &lines, long) { EXPECT_EQ(lines.back(), "e2e4 "); }},
              {text(""), "",
@@ -177,15 +175,13 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
                       "easy\nping 3\n");
               },
               "pong 3", nullptr},
-             {statusAfter(400000),
-              "stat01: ",
+             {statusAfter(400000), "stat01: ",
               [&status, &seen](const Lines &lines, long) {
                   status = StatusNodes(lines);
                   EXPECT_GT(status, 0u);
                   seen = lines;
               }},
-             {statusAfter(400000),
-              "stat01: ",
+             {statusAfter(400000), "stat01: ",
               [&status, &seen](const Lines &lines, long) {
                   EXPECT_GT(StatusNodes(lines), status) << "the analysis stopped";
                   // Two lines an iteration: two first moves at one depth.
@@ -199,8 +195,7 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
              // Only the move included again is analysed.
              // What was printed before "pong" belongs to the analysis before.
              {text("exclude all\ninclude g1f3\nping 5\n"), "pong 5", nullptr},
-             {statusAfter(300000),
-              "stat01: ",
+             {statusAfter(300000), "stat01: ",
               [](const Lines &lines, long) {
                   std::vector<Thinking> thinking = ThinkingLines(lines);
                   ASSERT_FALSE(thinking.empty());
@@ -211,16 +206,14 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
               }},
              // A new position analyses every move again; mates show their distance.
              {text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", nullptr},
-             {statusAfter(500000),
-              "stat01: ",
+             {statusAfter(500000), "stat01: ",
               [](const Lines &lines, long) {
                   std::vector<Thinking> thinking = ThinkingLines(lines);
                   ASSERT_FALSE(thinking.empty());
                   EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
               }},
              {text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", nullptr},
-             {statusAfter(500000),
-              "stat01: ",
+             {statusAfter(500000), "stat01: ",
               [](const Lines &lines, long) {
                   std::vector<Thinking> thinking = ThinkingLines(lines);
                   ASSERT_FALSE(thinking.empty());
