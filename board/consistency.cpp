@@ -119,7 +119,7 @@ bool UnmakeFits(Move m, const UndoRecord &undo) {
         // The squares the king and rook go back to are empty, or the ones they leave.
         const bool kingside = (m & CASTLE_KINGSIDE) != 0;
         const int home = mover == White ? SQ_E1 : SQ_E8;
-        if (Pos.castleLayout == 0 ? from != home : Row(from) != BackRow(mover)) return false;
+        if (IsChess960() ? Row(from) != BackRow(mover) : from != home) return false;
         if (Pos.castled[mover] <= 0 || (m & CAPTURE)) return false;
         const int rookFrom = CastleRookSquare(Pos.castleLayout, mover, kingside);
         const int rookTo = CastleRookTarget(mover, kingside);

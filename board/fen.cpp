@@ -287,7 +287,7 @@ void WriteFen(char *buffer) {
     // Chess960 game the rooks' files (Shredder-FEN), which name every right
     // alike and keep its texts apart from the book's.
     const char *const castleStart = out;
-    if (Pos.castleLayout == 0)
+    if (!IsChess960())
         out = WriteStandardCastling(out);
     else
         out = WriteChess960Castling(out);

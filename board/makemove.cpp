@@ -23,7 +23,7 @@ int Chess960RookRight(int colour, int sq) {
 }
 
 inline int RookRight(int colour, int sq) {
-    return Pos.castleLayout == 0 ? RookCornerRight(colour, sq) : Chess960RookRight(colour, sq);
+    return IsChess960() ? Chess960RookRight(colour, sq) : RookCornerRight(colour, sq);
 }
 
 inline bool SlotInRange(int slot) { return unsigned(slot) < 32u; }
@@ -96,7 +96,7 @@ inline bool PromotionFits(Move m) {
 // stand on e1 or e8; in a Chess960 game on its back row.
 inline void CastleRookSquares(Move m, int side, int from, int *rookFrom, int *rookTo) {
     const bool kingside = (m & CASTLE_KINGSIDE) != 0;
-    if (Pos.castleLayout == 0)
+    if (!IsChess960())
         AssertOrAbort(from == (side == White ? SQ_E1 : SQ_E8));
     else
         AssertOrAbort(Row(from) == BackRow(side));

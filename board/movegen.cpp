@@ -232,14 +232,14 @@ inline bool CastleRightHeld(int side, bool kingside) {
 // The king stands where castling starts from: e1 or e8 in a standard game; in
 // a Chess960 game, where a held right leaves it, on its back row.
 inline bool KingOnCastleSquare(int king, int side) {
-    if (Pos.castleLayout == 0) return king == (side == White ? SQ_E1 : SQ_E8);
+    if (!IsChess960()) return king == (side == White ? SQ_E1 : SQ_E8);
     return Row(king) == BackRow(side);
 }
 
 // The rook of that side stands on its square and every square either piece
 // crosses or lands on is empty, but for the two pieces themselves.
 inline bool CastlePathIsClear(int king, int side, bool kingside) {
-    if (Pos.castleLayout != 0) return Chess960PathIsClear(king, side, kingside);
+    if (IsChess960()) return Chess960PathIsClear(king, side, kingside);
     if (kingside)
         return Pos.board[king + 1] == Empty && Pos.board[king + 2] == Empty && Pos.board[king + 3] == Rook &&
                Pos.colour[king + 3] == side;
@@ -251,7 +251,7 @@ inline bool CastlePathIsClear(int king, int side, bool kingside) {
 // square. On the queen's side the rook also crosses the b-file square, which
 // may be attacked.
 inline bool CastleSquaresAreSafe(int king, int side, bool kingside) {
-    if (Pos.castleLayout != 0) return Chess960SquaresAreSafe(king, side, kingside);
+    if (IsChess960()) return Chess960SquaresAreSafe(king, side, kingside);
     const int way = kingside ? 1 : -1, opp = side ^ 1;
     return !SquareAttacked(king, opp) && !SquareAttacked(king + way, opp) &&
            !SquareAttacked(king + 2 * way, opp);

@@ -14,7 +14,7 @@ char *MoveToText(Move m, char *buffer) {
     // A Chess960 castling is written as the king taking its own rook, the
     // only text that tells it from a king's step to the same square.
     const int target =
-        (m & CASTLE_FLAGS) && Pos.castleLayout != 0
+        (m & CASTLE_FLAGS) && IsChess960()
             ? CastleRookSquare(Pos.castleLayout, Row(MoveFrom(m)) == BackRow(White) ? White : Black,
                                (m & CASTLE_KINGSIDE) != 0)
             : MoveTo(m);
@@ -49,15 +49,15 @@ int ReadSquares(const char *text, int *from, int *to, Move *castling) {
     // In a Chess960 game the king taking its own rook is castling; a king's
     // step of two squares is never a move there.
     const int side = Pos.side;
-    if (Pos.castleLayout != 0 && *from == Pos.kingSquare[side] && Pos.board[*to] == Rook &&
-        Pos.colour[*to] == side && Row(*to) == Row(*from))
+    if (IsChess960() && *from == Pos.kingSquare[side] && Pos.board[*to] == Rook && Pos.colour[*to] == side &&
+        Row(*to) == Row(*from))
         *castling = *to > *from ? CASTLE_KINGSIDE : CASTLE_QUEENSIDE;
     return 1;
 }
 
 // The move of the list that the text names, or 0.
 Move FindNamedMove(int from, int to, Move castling) {
-    const bool chess960 = Pos.castleLayout != 0;
+    const bool chess960 = IsChess960();
     const int ply = searchPly;
     for (int i = MoveStack.first[ply]; i < MoveStack.first[ply + 1]; i++) {
         const Move m = MoveStack.moves[i];

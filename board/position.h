@@ -154,6 +154,8 @@ struct MoveStackRecord {
 // One of each per thread: every search thread works on its own position and
 // move lists; the program's main thread holds the game's position.
 extern constinit thread_local Position Pos;
+// A Chess960 game: castling follows the layout its pieces started in.
+inline bool IsChess960() { return Pos.castleLayout != 0; }
 extern constinit thread_local MoveStackRecord MoveStack;
 extern constinit thread_local int32_t searchPly;  // plies made since the root of the current search
 

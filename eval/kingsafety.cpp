@@ -64,7 +64,7 @@ int CastlingOptionsPenalty(int side) {
     const int aCorner = CastleRookSquare(Pos.castleLayout, side, false);
     const int hCorner = CastleRookSquare(Pos.castleLayout, side, true);
     const bool atHome =
-        Pos.castleLayout == 0 ? Pos.kingSquare[side] == home : Row(Pos.kingSquare[side]) == BackRow(side);
+        IsChess960() ? Row(Pos.kingSquare[side]) == BackRow(side) : Pos.kingSquare[side] == home;
     const bool aSide = atHome && Pos.board[aCorner] == Rook && Pos.colour[aCorner] == side &&
                        (Pos.castleRights & (1 << (2 * side)));
     const bool hSide = atHome && Pos.board[hCorner] == Rook && Pos.colour[hCorner] == side &&

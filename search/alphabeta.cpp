@@ -52,8 +52,10 @@ int ProbeBookScore(int alpha, int beta, int depth, int *score) {
     if (!entry) return 0;
     if (entry->depth >= depth) {
         // The score may come from a learn file: keep it inside the search's
-        // range, so that negating it up the tree cannot overflow.
-        *score = std::clamp(entry->score, -KING_CAPTURE_SCORE, KING_CAPTURE_SCORE);
+        // range, so that negating it up the tree cannot overflow. It was the
+        // root score of an earlier decision, so a mate in it counts from this
+        // position, not from this search's root.
+        *score = ScoreFromTable(std::clamp(entry->score, -MATE_SCORE, MATE_SCORE), searchPly);
         return 1;
     }
     if (entry->book != 0 && entry->depth == 0) {

@@ -52,7 +52,8 @@ int TestClock() {
     // thread that was kept from its CPU could otherwise answer unsearched.
     // Without any budget the first reading stops the search.
     const int64_t budget = DecisionInput.budget;
-    const int budgetSpent = now - ClockStart >= StopThreshold(budget) && (BestMove != 0 || budget <= 0);
+    const int64_t threshold = DecisionInput.spendWholeBudget ? budget : StopThreshold(budget);
+    const int budgetSpent = now - ClockStart >= threshold && (BestMove != 0 || budget <= 0);
     // A stop request or node limit of the caller is one more reason to stop.
     if (CallerStopsSearch(now) || budgetSpent) {
         StopFlag = 1;

@@ -63,6 +63,8 @@ void ResetSearchState(const SearchInput &input) {
     RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
     ClockStart = ClockNow = ReadClock();
     StopFlag = 0;
+    CallerHolds = 0;
+    StoppedWhileHeld = 0;
     SearchThreads = input.threads < 1                    ? 1
                     : input.threads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
                                                          : input.threads;
@@ -161,32 +163,33 @@ struct HelperSeed {
 };
 HelperSeed Seed;
 
-// One iteration of the root search, with the re-search when the score passes a
-// mate bound. A fail-high's move stays the answer when the re-search is cut
-// short before it has searched that move again and found nothing as good:
-// a mate that was seen is never traded for an older move, and its line is
-// reported again so that the last line shown is the move's. *bound says
-// whether the score is such a lower bound.
-int SearchIteration(int depth, NodeFlags root, int *bound) {
+// One root search of an iteration (the best line, or a further line of
+// MultiPV), in a window that ends at the mate bounds and is widened only when
+// the score passes one. A move that fails high at the mate bound is searched
+// again in a window that only a mate can enter, so that no line of a worse move
+// is reported after it; only when that finds no mate after all is the whole
+// window searched. *bound says whether the line's score is a lower bound: a
+// fail-high whose re-search was stopped before it confirmed a mate.
+int SearchRoot(int depth, NodeFlags root, Move *line, int *bound) {
     *bound = ExactScore;
-    SelDepth = 0;
-    int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, RootLine, 0);
-    if (CheckTime()) return s;
-    if (s <= -MATE_BOUND) return PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, RootLine, 0);
-    if (s < MATE_BOUND) return s;
-    const Move failHighMove = BestMove;
-    const int32_t failHighScore = BestScore, failHighDepth = BestDepth;
-    Move failHighLine[ROOT_LINE_MOVES];
-    std::memcpy(failHighLine, RootLine, sizeof failHighLine);
-    failHighLine[ROOT_LINE_MOVES - 1] = 0;
-    RootFailHighMove = failHighMove;
-    s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, depth, root, RootLine, 0);
-    if (StopFlag && RootFailHighMove != 0 && BestScore < failHighScore) {
-        RecordBestLine(failHighScore, failHighMove, failHighDepth, failHighLine, LowerBoundScore);
-        *bound = LowerBoundScore;
+    int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, line, 0);
+    if (s >= MATE_BOUND) *bound = LowerBoundScore;
+    if (CheckTime() || (s > -MATE_BOUND && s < MATE_BOUND)) return s;
+    if (s <= -MATE_BOUND) return PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, line, 0);
+    s = PvSearch(MATE_BOUND - 1, KING_CAPTURE_SCORE, depth, root, line, 0);
+    if (StopFlag) {
+        *bound = PvIndex == 0 ? BestBound : FurtherLines[PvIndex].bound;
+        return s;
     }
-    RootFailHighMove = 0;
-    return s;
+    *bound = ExactScore;
+    if (s >= MATE_BOUND) return s;
+    return PvSearch(-KING_CAPTURE_SCORE, KING_CAPTURE_SCORE, depth, root, line, 0);
+}
+
+// One iteration's search of the best line.
+int SearchIteration(int depth, NodeFlags root, int *bound) {
+    SelDepth = 0;
+    return SearchRoot(depth, root, RootLine, bound);
 }
 
 // A helper thread: the main thread's root in its own position and tables, then
@@ -284,19 +287,6 @@ Move FirstAllowedMove() {
     return MoveStack.moves[MoveStack.first[0]];
 }
 
-// One root search for a further line of MultiPV, with the window widened when
-// the score passes a mate bound.
-int SearchRoot(int depth, NodeFlags root, Move *line) {
-    int s = PvSearch(-MATE_BOUND, MATE_BOUND, depth, root, line, 0);
-    if (!CheckTime()) {
-        if (s <= -MATE_BOUND)
-            s = PvSearch(-KING_CAPTURE_SCORE, MATE_BOUND, depth, root, line, 0);
-        else if (s >= MATE_BOUND)
-            s = PvSearch(-MATE_BOUND, KING_CAPTURE_SCORE, depth, root, line, 0);
-    }
-    return s;
-}
-
 // MultiPV: after the best line of an iteration, each further line is the best
 // line among the root moves the better lines did not take. The root search
 // keeps it as line PvIndex and leaves the decision's best move alone; the
@@ -309,7 +299,8 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines, int shown) {
     for (PvIndex = 1; PvIndex < lines && !StopFlag; ++PvIndex) {
         FurtherLines[PvIndex].moves[0] = 0;
         std::memset(line, 0, sizeof line);
-        SearchRoot(depth, root, line);
+        int bound;
+        SearchRoot(depth, root, line, &bound);
         // No root move left, or stopped before one had a score.
         if (FurtherLines[PvIndex].moves[0] == 0) break;
         LineSkips[LineSkipCount++] = FurtherLines[PvIndex].moves[0];
@@ -320,8 +311,10 @@ void SearchFurtherLines(int depth, NodeFlags root, int lines, int shown) {
 }
 
 // A limited level plays one of the candidates of its last complete iteration,
-// reported as the decision's line (an exact score: complete iterations only);
-// 0 without one (the clock stopped the first iteration): the best move so far stays.
+// reported as the decision's line (an exact score: complete iterations only)
+// unless the caller abandoned the search while it held it (a ponder miss): that
+// line belongs to a position the game never reached. 0 without a candidate
+// (the clock stopped the first iteration): the best move so far stays.
 int ChooseLimitedMove(const StrengthPlan &plan) {
     if (StrengthCandidateCount == 0) return 0;
     int32_t scores[MAX_STRENGTH_CANDIDATES];
@@ -329,8 +322,84 @@ int ChooseLimitedMove(const StrengthPlan &plan) {
     const StrengthCandidate &chosen =
         StrengthCandidates[PickStrengthCandidate(scores, StrengthCandidateCount, plan)];
     PvIndex = 0;
+    if (StoppedWhileHeld) DecisionInput.report = nullptr;
     RecordBestLine(chosen.score, chosen.line[0], chosen.depth, chosen.line, ExactScore);
     return 1;
+}
+
+// The root's legal moves, those the caller allows, and the move played if the
+// search is stopped before any root move has a score; the number of legal moves.
+int PrepareRoot(const SearchInput &input, SearchResult *result) {
+    searchPly = 0;
+    GenerateLegalMoves();
+    const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
+    if (rootMoves <= 0) return 0;
+    RestrictRootMoves(input);
+    result->move = FirstAllowedMove();
+    result->source = BeforeAnyScore;
+    return rootMoves;
+}
+
+// Perhaps a book move, which ends the decision before any search. The book
+// holds standard games: a Chess960 game never asks it.
+int TakeBookMove(const SearchInput &input, int rootMoves, SearchResult *result) {
+    if (!input.useBook || IsChess960() || RootAllowedCount != 0 || RandomDraw() % BOOK_CHANCE == 0) return 0;
+    const Move chosen = ChooseBookMove(rootMoves);
+    if (chosen == 0) return 0;
+    result->move = chosen;
+    result->source = FromBook;
+    return 1;
+}
+
+// 1 when the iteration just completed ends the deepening: the budget would not
+// pay for the next one, or (in play) a mate is proven.
+int DeepeningEnds(int depth, int score) {
+    if (depth <= STOP_TEST_DEPTH) return 0;
+    if (!DecisionInput.pastMate) {
+        if (score > MATE_BOUND) return 1;
+        if (score < -MATE_BOUND && depth > LOSING_MATE_DEPTH) return 1;
+    }
+    // The budget as it stands now: a caller may set it while it holds the search.
+    if (DecisionInput.spendWholeBudget) return 0;
+    return double(ClockNow - ClockStart) * TIME_FACTOR > double(DecisionInput.budget);
+}
+
+// Iterative deepening from the first iteration to last, each with its root
+// search (the root lies on every remembered line: the tree's root list is its
+// move list) and the further lines of MultiPV or of a limited level, which
+// stops once its nodes are spent. Returns the bound of the best line's score.
+int Deepen(int last, const StrengthPlan &plan, int lines, int shown) {
+    const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
+    const int limited = plan.candidates > 0;
+    int bound = ExactScore;
+    for (int d = FIRST_ITERATION; d <= last; ++d) {
+        if (CheckTime()) break;
+        IterationDepth = d;
+        const int s = SearchIteration(d, root, &bound);
+        DrainLineQueue();
+        if (lines > 1 && BestMove != 0 && !StopFlag) SearchFurtherLines(d, root, lines, shown);
+        if (limited && !StopFlag) {
+            KeepStrengthCandidates(lines);
+            if (TotalNodes() >= plan.nodes) break;
+        }
+        if (DeepeningEnds(d, s)) break;
+    }
+    return bound;
+}
+
+// The decision's result from the search: the move, its score and line, and
+// whether the score may be learnt. When the clock stopped the search before
+// any root move had a score, the first legal move stands: under a GUI no move
+// at all would lose the game, and nothing was searched to the end.
+void FillResult(int bound, int rootMoves, SearchResult *result) {
+    if (BestMove == 0) return;
+    result->move = BestMove;
+    result->score = BestScore;
+    result->depth = BestDepth;
+    result->bound = bound;
+    result->source = FromSearch;
+    result->ponder = BestLine[0] == BestMove ? ExpectedReply(BestMove, BestLine[1]) : 0;
+    result->learnable = !result->weakened && (RootAllowedCount == 0 || RootAllowedCount == rootMoves);
 }
 
 }  // namespace
@@ -341,28 +410,12 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     ResetSearchState(input);
 
     // 2. The root's legal moves; without one there is nothing to decide.
-    searchPly = 0;
-    GenerateLegalMoves();
-    const int rootMoves = MoveStack.first[1] - MoveStack.first[0];
+    const int rootMoves = PrepareRoot(input, result);
     if (rootMoves <= 0) return 0;
-    RestrictRootMoves(input);
-    // Played when the clock stops the search before any root move is scored.
-    const Move firstLegal = FirstAllowedMove();
-    result->move = firstLegal;
-    result->source = BeforeAnyScore;
 
-    // 3. A fresh root order, then perhaps a book move, which ends the decision
-    //    before any search. The book holds standard games: a Chess960 game
-    //    never asks it.
+    // 3. A fresh root order, then perhaps a book move.
     ShuffleRootMoves(MoveStack.first[0], MoveStack.first[1]);
-    if (input.useBook && Pos.castleLayout == 0 && RootAllowedCount == 0 && RandomDraw() % BOOK_CHANCE != 0) {
-        Move chosen = ChooseBookMove(rootMoves);
-        if (chosen != 0) {
-            result->move = chosen;
-            result->source = FromBook;
-            return 1;
-        }
-    }
+    if (TakeBookMove(input, rootMoves, result)) return 1;
 
     // 4. The search's set-up: null moves only with both queens on, the play
     //    style, and the line the previous search expected.
@@ -371,39 +424,18 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     SeedExpectedLine();
 
     // 5. The helper threads, each on its own copy of this root.
-    int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
+    const int last = input.lastIteration < LAST_ITERATION ? input.lastIteration : LAST_ITERATION;
     if (SearchThreads > 1) Helpers.Start(last);
 
-    // 6. Iterative deepening with a window that is widened only for mates.
-    // The root lies on every remembered line: the tree's root list is its move list.
-    // A limited level scores its candidates as further lines and stops
-    // deepening once its nodes are spent.
-    const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
+    // 6. Iterative deepening. A limited level scores its candidates as further
+    //    lines; under a clock its nodes follow the move's budget (a depth, node
+    //    or mate search has no budget to follow).
     const int limited = StrengthIsLimited(input.strengthElo);
-    // Under a clock the level's nodes follow the move's budget; a depth,
-    // node or mate search has no budget to follow.
     StrengthPlan plan = limited ? PlanForElo(input.strengthElo) : StrengthPlan{};
     if (limited && input.paceLimited) plan = ScalePlanToBudget(plan, input.budget);
     const int shown = input.multiPv < MAX_MULTI_PV ? input.multiPv : MAX_MULTI_PV;
     const int lines = plan.candidates > shown ? plan.candidates : shown;
-    int bound = ExactScore;
-    for (int d = FIRST_ITERATION; d <= last; ++d) {
-        if (CheckTime()) break;
-        IterationDepth = d;
-        int s = SearchIteration(d, root, &bound);
-        DrainLineQueue();
-        if (lines > 1 && BestMove != 0 && !StopFlag) SearchFurtherLines(d, root, lines, shown);
-        if (limited && !StopFlag) {
-            KeepStrengthCandidates(lines);
-            if (TotalNodes() >= plan.nodes) break;
-        }
-        if (d > STOP_TEST_DEPTH) {
-            if (s > MATE_BOUND) break;
-            if (s < -MATE_BOUND && d > LOSING_MATE_DEPTH) break;
-            // The budget as it stands now: a caller may set it while it holds the search.
-            if (double(ClockNow - ClockStart) * TIME_FACTOR > double(DecisionInput.budget)) break;
-        }
-    }
+    int bound = Deepen(last, plan, lines, shown);
 
     // Read before the helpers are stopped, which raises the flag for them.
     result->stopped = StopFlag != 0;
@@ -422,18 +454,8 @@ int ChooseMove(const SearchInput &input, SearchResult *result) {
     }
 
     // 8. The move, and what was learnt about the position for the learn file.
-    //    When the clock stopped the search before any root move had a score,
-    //    the first legal move is played: under a GUI no move at all would lose
-    //    the game. Nothing was searched to the end, so nothing is learnt.
-    if (BestMove == 0) return 1;
-    result->move = BestMove;
-    result->score = BestScore;
-    result->depth = BestDepth;
-    result->bound = bound;
-    result->source = FromSearch;
-    result->ponder = BestLine[0] == BestMove ? ExpectedReply(BestMove, BestLine[1]) : 0;
-    result->learnable = !result->weakened && (RootAllowedCount == 0 || RootAllowedCount == rootMoves);
-    if (!input.deferLearning) LearnDecision(*result);
+    FillResult(bound, rootMoves, result);
+    if (result->source == FromSearch && !input.deferLearning) LearnDecision(*result);
     return 1;
 }
 

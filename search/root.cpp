@@ -149,7 +149,6 @@ int PvSearch(int alpha, int beta, int depth, NodeFlags node, Move *line, Move hi
             score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
         UnmakeMove(m);
         if (StopFlag) return 0;
-        if (ply == 0 && m == RootFailHighMove) RootFailHighMove = 0;
         if (score <= alpha) continue;
 
         // A new best move, as in AlphaBeta; only the root searches on past beta.

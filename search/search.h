@@ -87,6 +87,11 @@ struct SearchInput {
     int strengthElo;  // play at about this level (STRENGTH_MIN_ELO up); 0 or STRENGTH_FULL_ELO: full strength
     int paceLimited;  // 1: the budget is a clock's: a limited decision searches in proportion to it and,
                       // done early, waits for a share of it, as a player would
+    int pastMate;     // 1: a proven mate does not end the deepening (analysis, depth, node and mate
+                      // searches); 0: a game move is decided once a mate is proven
+    int spendWholeBudget;  // 1: a fixed time, spent to its end (the caller may stop the search sooner to
+                           // the millisecond); 0: a clock's share, left early when the next
+                           // iteration would not fit
 };
 
 // Where the move of a decision came from.

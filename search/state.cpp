@@ -4,26 +4,32 @@
 
 #include "eval/eval.h"
 
-SearchInput DecisionInput = {START_BUDGET,
-                             0,
-                             UNKNOWN_PLAY_STYLE,
-                             0,
-                             0,
-                             LAST_ITERATION,
-                             nullptr,
-                             nullptr,
-                             0,
-                             1,
-                             0,
-                             0,
-                             nullptr,
-                             0,
-                             0,
-                             0};
+SearchInput DecisionInput = {
+    .budget = START_BUDGET,
+    .useBook = 0,
+    .playStyle = UNKNOWN_PLAY_STYLE,
+    .fixedSeed = 0,
+    .seed = 0,
+    .lastIteration = LAST_ITERATION,
+    .report = nullptr,
+    .control = nullptr,
+    .nodeLimit = 0,
+    .threads = 1,
+    .deferLearning = 0,
+    .multiPv = 0,
+    .searchMoves = nullptr,
+    .searchMoveCount = 0,
+    .strengthElo = 0,
+    .paceLimited = 0,
+    .pastMate = 0,
+    .spendWholeBudget = 0,
+};
 int64_t ClockStart = 0;
 // Read at every node of every thread: kept off the lines the main thread writes.
 alignas(64) std::atomic<int32_t> StopFlag{0};
 alignas(64) int32_t SearchThreads = 1;
+int32_t CallerHolds = 0;
+int32_t StoppedWhileHeld = 0;
 PublishedNodes HelperNodes[MAX_SEARCH_THREADS];
 
 constinit thread_local int32_t SearchThreadIndex = 0;
@@ -58,7 +64,6 @@ constinit thread_local LineBlock *LineQueueHead = nullptr;
 constinit thread_local LineBlock *LineQueueTail = nullptr;
 constinit thread_local LineBlock LineBlockPool[LINE_BLOCK_POOL] = {};
 constinit thread_local int32_t LineBlocksUsed = 0;
-constinit thread_local Move RootFailHighMove = 0;
 
 constinit thread_local int32_t NullMoveActive = 0;
 constinit thread_local int32_t ReducedSearch = 0;

@@ -54,6 +54,11 @@ extern SearchInput DecisionInput;      // copied at the start of every decision
 extern int64_t ClockStart;             // centiseconds at the start (main thread only after that)
 extern std::atomic<int32_t> StopFlag;  // 1 once every thread must unwind
 extern int32_t SearchThreads;          // threads of the decision under way
+// The caller's last word on the main thread: the search is held (pondering,
+// analysis); and whether it was stopped while held, never released to decide a
+// move in the game (a ponder miss).
+extern int32_t CallerHolds;
+extern int32_t StoppedWhileHeld;
 // A helper's published node count, on a cache line of its own: helpers publish
 // often, and a line shared with another thread's count or with StopFlag would
 // be pulled from core to core at every publication.
@@ -93,8 +98,6 @@ extern constinit thread_local LineBlock *LineQueueHead;                  // root
 extern constinit thread_local LineBlock *LineQueueTail;                  // the newest queued root line
 extern constinit thread_local LineBlock LineBlockPool[LINE_BLOCK_POOL];  // blocks for queued lines
 extern constinit thread_local int32_t LineBlocksUsed;                    // blocks handed out this iteration
-// The root move that failed high, until the re-search has searched it again; 0 otherwise.
-extern constinit thread_local Move RootFailHighMove;
 
 // The root moves: those the caller allows (none listed: all; shared, written
 // before the helpers start), and for MultiPV the line the main thread's root

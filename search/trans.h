@@ -12,13 +12,14 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/search.h"
 
 enum TransBound : int32_t { EmptySlot = 0, UpperBound = 1, LowerBound = 2, Exact = 3 };
 
 // One slot as the search reads it.
 struct TransData {
     uint64_t key;
-    int32_t score;  // from the side to move's point of view, mate scores as they are
+    int32_t score;  // from the side to move's point of view; a mate counted from this node (ScoreToTable)
     int16_t bound;
     int16_t depth;        // iteration depths stay far below 2^15
     uint32_t generation;  // the clearing it was written after; only the current one counts
@@ -101,13 +102,26 @@ inline void PrefetchTrans() {
     if (TransTable[Pos.side]) __builtin_prefetch(&TransSlot());
 }
 
+// A mate score counts plies from the root, but a position can be met again at
+// another ply, by a transposition or in a later decision. Kept between nodes,
+// a mate counts from the node that found it; read back, from the root again.
+// Counted from the root, a mate stored at ply 3 and read at ply 7 would claim a
+// mate four plies sooner than there is, and cut off the defence that delays it.
+inline int ScoreToTable(int score, int ply) {
+    return score > MATE_BOUND ? score + ply : score < -MATE_BOUND ? score - ply : score;
+}
+inline int ScoreFromTable(int score, int ply) {
+    return score > MATE_BOUND ? score - ply : score < -MATE_BOUND ? score + ply : score;
+}
+
 inline TransProbe ProbeTrans(int depth, int alpha, int beta, int allowCut) {
     const TransData e = ReadTransSlot();
     if (e.key != Pos.key || e.generation != TransGeneration) return {0, 0, 0};
     if (allowCut && e.depth >= depth) {
-        if (e.bound == Exact || (e.bound == LowerBound && e.score >= beta) ||
-            (e.bound == UpperBound && e.score <= alpha))
-            return {1, e.score, e.move};
+        const int score = ScoreFromTable(e.score, searchPly);
+        if (e.bound == Exact || (e.bound == LowerBound && score >= beta) ||
+            (e.bound == UpperBound && score <= alpha))
+            return {1, score, e.move};
     }
     return {0, 0, e.move};
 }
@@ -119,5 +133,6 @@ inline void StoreTrans(int bound, int score, int depth, Move move) {
     const TransData e = ReadSlot(slot);
     if (e.generation == TransGeneration && e.bound != EmptySlot && e.depth + 2 * e.bound > depth + 2 * bound)
         return;
-    WriteSlot(slot, {Pos.key, score, int16_t(bound), int16_t(depth), TransGeneration, move});
+    WriteSlot(slot, {Pos.key, ScoreToTable(score, searchPly), int16_t(bound), int16_t(depth), TransGeneration,
+                     move});
 }

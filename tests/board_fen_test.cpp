@@ -130,7 +130,7 @@ TEST(ReadFen, CastlingFieldsOfBothKinds) {
         ASSERT_EQ(ReadFen(c.fen, c.chess960), c.accepted) << c.fen;
         if (!c.accepted) continue;
         EXPECT_EQ(Pos.castleRights, c.castleRights) << c.fen;
-        EXPECT_EQ(Pos.castleLayout != 0, c.chess960 != 0) << c.fen;
+        EXPECT_EQ(IsChess960(), c.chess960 != 0) << c.fen;
         EXPECT_EQ(PositionIsConsistent(Pos), 1) << c.fen;
         char text[FEN_BUFFER_BYTES];
         WriteFen(text);

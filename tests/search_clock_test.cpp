@@ -61,8 +61,8 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentOfTheBudget) {
 }
 
 // A node limit brings the clock reading forward to the node that reaches it,
-// however the limit falls between two regular readings; before the first root
-// move has a score the limit waits for one.
+// however the limit falls between two regular readings, and whether or not a
+// root move has a score yet: the limit is the caller's exact measure.
 TEST_F(ClockAndReport, NodeLimitStopsAtItsNode) {
     DecisionInput.budget = START_BUDGET;
     ClockStart = ReadClock();
@@ -76,7 +76,7 @@ TEST_F(ClockAndReport, NodeLimitStopsAtItsNode) {
             uint64_t stoppedAt = 0;
             for (uint64_t node = 1; node <= 2 * limit + CLOCK_CHECK_NODES && stoppedAt == 0; ++node)
                 if (CheckTime()) stoppedAt = node;
-            EXPECT_EQ(stoppedAt, best ? limit : 0) << limit;
+            EXPECT_EQ(stoppedAt, limit) << limit;
         }
     }
     DecisionInput.nodeLimit = 0;

@@ -18,6 +18,7 @@ TEST_F(RememberedScores, RememberedScoresAnswerByDepthAndBookFlag) {
     struct Case {
         int entryDepth, book, stored, alpha, beta, depth;
         int answered, score;
+        int ply = 0;  // where in the search the position is met
     } cases[] = {
         {6, 0, 250, -50, 50, 5, 1, 250},  // searched deeper before: its score, whatever the window
         {5, 0, 250, 300, 400, 5, 1, 250},
@@ -27,8 +28,13 @@ TEST_F(RememberedScores, RememberedScoresAnswerByDepthAndBookFlag) {
         {0, 1, 250, 15, 100, 5, 0, 0},
         {0, 0, 250, 16, 100, 5, 0, 0},  // only a book position counts as balanced
         // A corrupt learnt score stays inside the search's range.
-        {5, 0, INT32_MIN, -50, 50, 5, 1, -KING_CAPTURE_SCORE},
-        {5, 0, INT32_MAX, -50, 50, 5, 1, KING_CAPTURE_SCORE},
+        {5, 0, INT32_MIN, -50, 50, 5, 1, -MATE_SCORE},
+        {5, 0, INT32_MAX, -50, 50, 5, 1, MATE_SCORE},
+        // A learnt mate counts from the position: met six plies into a search,
+        // the mate in 2 it remembers is six plies further from the root.
+        {5, 0, MATE_SCORE - 3, -50, 50, 5, 1, MATE_SCORE - 9, 6},
+        {5, 0, 4 - MATE_SCORE, -50, 50, 5, 1, 10 - MATE_SCORE, 6},
+        {5, 0, 700, -50, 50, 5, 1, 700, 6},
     };
     BookEntry *entry = BookNewEntry();
     ASSERT_NE(entry, nullptr);
@@ -38,7 +44,9 @@ TEST_F(RememberedScores, RememberedScoresAnswerByDepthAndBookFlag) {
         entry->depth = int8_t(c.entryDepth);
         entry->book = int8_t(c.book);
         int score = 0;
+        searchPly = c.ply;
         EXPECT_EQ(ProbeBookScore(c.alpha, c.beta, c.depth, &score), c.answered) << c.entryDepth;
+        searchPly = 0;
         if (c.answered) {
             EXPECT_EQ(score, c.score) << c.entryDepth;
         }

@@ -39,6 +39,29 @@ TEST_F(TransTable, TableKeepsTheEntryOfHigherDepthPlusTwiceBound) {
     }
 }
 
+// A mate is kept counted from the node that found it: the same position met
+// at another ply reads the mate as the same number of plies from there.
+TEST_F(TransTable, MateScoresCountFromTheNodeWhereverTheyAreRead) {
+    struct Case {
+        int storedAt, score, readAt, read;
+    } cases[] = {
+        {3, MATE_SCORE - 7, 7, MATE_SCORE - 11},  // mates four plies after the node
+        {7, MATE_SCORE - 11, 3, MATE_SCORE - 7},
+        {2, 5 - MATE_SCORE, 6, 9 - MATE_SCORE},  // mated three plies after the node
+        {4, 1500, 9, 1500},                      // other scores are the position's wherever
+    };
+    for (const Case &c : cases) {
+        ClearTrans();
+        searchPly = c.storedAt;
+        StoreTrans(Exact, c.score, 5, 0);
+        searchPly = c.readAt;
+        TransProbe probe = ProbeTrans(5, -KING_CAPTURE_SCORE, KING_CAPTURE_SCORE, 1);
+        searchPly = 0;
+        EXPECT_EQ(probe.cut, 1);
+        EXPECT_EQ(probe.score, c.read) << c.storedAt << " " << c.readAt;
+    }
+}
+
 // Clearing starts a new generation: what was stored before is neither found
 // nor defended against a shallower store, exactly like an emptied slot.
 TEST_F(TransTable, ClearedTableForgetsEveryEntryWithoutWritingIt) {

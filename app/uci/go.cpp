@@ -20,8 +20,12 @@
 namespace {
 
 // A fixed time per move is the GUI's hard limit: the reply must be on its way
-// before it, so the search keeps this much back for sending the move.
+// before it. The search stops this share of it early (a twentieth), between
+// MOVE_TIME_RESERVE_MIN_MS and MOVE_TIME_RESERVE_MS, for unwinding and sending
+// the move, which takes well under a millisecond on an idle machine.
 constexpr int64_t MOVE_TIME_RESERVE_MS = 30;
+constexpr int64_t MOVE_TIME_RESERVE_MIN_MS = 2;
+constexpr int64_t MOVE_TIME_RESERVE_DIVISOR = 20;
 constexpr int PV_MOVES = 32;  // moves shown in one info line
 // The root move being searched is shown from this long after "go" on, when the
 // interface has had time to show the lines and a person may wonder what is going on.
@@ -113,15 +117,25 @@ int64_t Centiseconds(int64_t milliseconds) { return milliseconds / 10; }
 // The Move Overhead in centiseconds, rounded up: never less kept back than asked.
 int64_t OverheadCentiseconds() { return (Settings.moveOverheadMs + 9) / 10; }
 
+// The moment after "go", in milliseconds, at which a "movetime" search stops.
+int64_t MoveTimeDeadline(int64_t moveTime) {
+    int64_t reserve = moveTime / MOVE_TIME_RESERVE_DIVISOR;
+    reserve = reserve < MOVE_TIME_RESERVE_MIN_MS ? MOVE_TIME_RESERVE_MIN_MS
+              : reserve > MOVE_TIME_RESERVE_MS   ? MOVE_TIME_RESERVE_MS
+                                                 : reserve;
+    return moveTime > reserve ? moveTime - reserve : 0;
+}
+
 // The budget of this search in centiseconds, held or not.
 int64_t BudgetFor(const GoLimits &limits) {
     int side = Pos.side;
     if (limits.moveTime >= 0) {
-        int64_t ms = limits.moveTime > MOVE_TIME_RESERVE_MS ? limits.moveTime - MOVE_TIME_RESERVE_MS : 1;
-        int64_t fixed = Centiseconds(ms) > 0 ? Centiseconds(ms) : 1;
-        // The fixed time is the budget; a clock sent with it may only shorten it.
-        int64_t clock = limits.clock[side] >= 0 ? Centiseconds(limits.clock[side]) : fixed;
-        return MoveBudget(clock, 0, 0, 0, fixed, OverheadCentiseconds());
+        // The fixed time is spent whole (SpendsWholeBudget), and kept to the
+        // millisecond by the search's control (MoveTimeDeadline); a clock sent
+        // with it that is shorter bounds it as a clock does.
+        int64_t fixed = Centiseconds(limits.moveTime) > 0 ? Centiseconds(limits.moveTime) : 1;
+        if (limits.clock[side] < 0 || limits.clock[side] >= limits.moveTime) return fixed;
+        return MoveBudget(Centiseconds(limits.clock[side]), 0, 0, 0, fixed, OverheadCentiseconds());
     }
     if (limits.clock[side] >= 0) {
         int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
@@ -136,16 +150,19 @@ int64_t BudgetFor(const GoLimits &limits) {
     return START_BUDGET;  // a bare "go": the budget tarnvik has before any clock command
 }
 
-// The deepest iteration for a depth limit, or for a mate in so many moves,
-// which the search finds within twice as many plies (checks are extended);
-// deepening starts at its second ply, so "depth 1" searches that deep, not less.
+// A "movetime" no shorter clock bounds: the time is the GUI's to give, and a
+// search that stopped at 95 % of it, or left an iteration unstarted, would
+// waste what it was given.
+bool SpendsWholeBudget(const GoLimits &limits) {
+    return limits.moveTime >= 0 && (limits.clock[Pos.side] < 0 || limits.clock[Pos.side] >= limits.moveTime);
+}
+
+// The deepest iteration for a depth limit; deepening starts at its second ply,
+// so "depth 1" searches that deep, not less. A mate search deepens until it
+// has proven its mate: reductions and the play style's shallower searches can
+// hide a mate in N moves from an iteration of 2N plies.
 int LastIterationFor(const GoLimits &limits) {
-    int64_t plies = LAST_ITERATION;
-    if (limits.depth > 0) plies = limits.depth;
-    if (limits.mate > 0 && limits.mate < LAST_ITERATION) {
-        int64_t matePlies = 2 * limits.mate + 2;
-        if (matePlies < plies) plies = matePlies;
-    }
+    int64_t plies = limits.depth > 0 ? limits.depth : LAST_ITERATION;
     return plies < FIRST_ITERATION ? FIRST_ITERATION : plies > LAST_ITERATION ? LAST_ITERATION : int(plies);
 }
 
@@ -153,7 +170,9 @@ int LastIterationFor(const GoLimits &limits) {
 uint64_t RunningGo = 0;
 bool HoldsBudget = false;
 bool Pondering = false;
-int64_t MateLimit = 0;  // "go mate N": stop once a mate in N moves or fewer is the best line
+int64_t MateLimit = 0;        // "go mate N": stop once a mate in N moves or fewer is the best line
+int64_t MoveTimeStopMs = -1;  // "go movetime": when the search stops; -1: no fixed time
+std::chrono::steady_clock::time_point MoveTimeFrom;  // "go", or the ponder hit that ended the hold
 std::chrono::steady_clock::time_point GoStart;
 Move ReportedLine[PV_MOVES + 1];  // the newest reported line, zero-terminated
 int ReportedDepth = 0;
@@ -165,10 +184,12 @@ bool PonderHitShown = false;  // the latest line was sent again at the ponder hi
 Move ShownRootMove = 0;
 int ShownRootMoveNumber = 0, ShownRootDepth = 0;
 
-int64_t MillisecondsSinceGo() {
-    auto elapsed = std::chrono::steady_clock::now() - GoStart;
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    auto elapsed = std::chrono::steady_clock::now() - start;
     return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
+
+int64_t MillisecondsSinceGo() { return MillisecondsSince(GoStart); }
 
 // The score as UCI shows it: centipawns, or moves to mate (negative when mated).
 // A root move that failed high is reported before its re-search, and the
@@ -260,9 +281,11 @@ int SearchControlFor() {
     // the score of its line at once, not at the end of the iteration.
     if (hit && !PonderHitShown) {
         PonderHitShown = true;
+        MoveTimeFrom = std::chrono::steady_clock::now();
         SendLatestLine(ReadSearchProgress().nodes);
     }
     if (HoldsBudget && !hit) return SearchHold;
+    if (MoveTimeStopMs >= 0 && MillisecondsSince(MoveTimeFrom) >= MoveTimeStopMs) return SearchStopNow;
     return SearchGoOn;
 }
 
@@ -272,11 +295,12 @@ void Go(char *rest, uint64_t goNumber) {
     static GoLimits limits;  // its move list is too big for the stack of every caller
     limits = GoLimits();
     ReadLimits(rest, &limits);
-    GoStart = std::chrono::steady_clock::now();
+    GoStart = MoveTimeFrom = std::chrono::steady_clock::now();
     RunningGo = goNumber;
     HoldsBudget = limits.infinite || limits.ponder;
     Pondering = limits.ponder && !limits.infinite;
     MateLimit = limits.mate > 0 ? limits.mate : 0;
+    MoveTimeStopMs = limits.moveTime >= 0 ? MoveTimeDeadline(limits.moveTime) : -1;
     ReportedLine[0] = 0;
     PonderHitShown = false;
     ShownRootMove = 0;
@@ -298,6 +322,13 @@ void Go(char *rest, uint64_t goNumber) {
     // budget of a depth, node or mate search, which has none.
     input.strengthElo = Settings.limitStrength && !limits.infinite ? Settings.elo : 0;
     input.paceLimited = limits.moveTime >= 0 || limits.clock[Pos.side] >= 0;
+    input.spendWholeBudget = SpendsWholeBudget(limits);
+    // A game move under a clock may be decided once a mate is proven; analysis
+    // and searches to a depth, a node count or a mate go on, as a deeper search
+    // may find a shorter mate (or, for "go mate", the mate asked for).
+    // A fixed time is spent whole, mate or not, as the GUI asked.
+    input.pastMate = limits.infinite || input.spendWholeBudget ||
+                     (!input.paceLimited && (limits.depth > 0 || limits.nodes > 0 || limits.mate > 0));
     // A ponder search is learnt only when the predicted move comes: a "stop"
     // instead means the position never arose in the game.
     input.deferLearning = Pondering;

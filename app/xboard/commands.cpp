@@ -33,6 +33,7 @@ int StyleOption = -1;
 int LearnOption = -1;
 int MultiPvOption = 1;
 int CoresCommand = 0;
+int DepthLimit = 0;
 int LimitStrengthOption = -1;
 int EloOption = -1;
 
@@ -172,6 +173,14 @@ int DoSt(LineWords *words) {
     return 1;
 }
 
+// The GUI's depth limit: the searches deepen at most this far until "new".
+// A word that is no positive number leaves the limit as it was.
+int DoSd(LineWords *words) {
+    const int64_t depth = LeadingInteger(NextWord(words));
+    if (depth > 0) DepthLimit = depth < LAST_ITERATION ? int(depth) : LAST_ITERATION;
+    return 1;
+}
+
 int DoTime(LineWords *words) {
     int64_t clockLeft;
     if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
@@ -229,6 +238,7 @@ int DoRedo(LineWords *) {
 
 int DoNew(LineWords *) {
     VariantChess960 = 0;
+    DepthLimit = 0;
     SetStartPosition();
     ForceMode = 0;
     PositionChanged();
@@ -576,6 +586,7 @@ const Command Commands[] = {
     {"help", Match::Contains, DoHelp},
     {"xboard", Match::Equal, DoXboard},
     {"st", Match::Equal, DoSt},
+    {"sd", Match::Equal, DoSd},
     {"time", Match::Equal, DoTime},
     {"level", Match::Equal, DoLevel},
     {"otim", Match::Equal, DoOtim},
@@ -626,7 +637,7 @@ const char *const WHILE_THINKING[] = {"time",     "otim", "post",   "nopost", "p
                                       "computer", "name", "rating", "random", "accepted", "rejected"};
 
 // An analysis goes on beside these too: they change nothing it searches with.
-const char *const BESIDE_ANALYSIS[] = {"easy", "st", "level", "result", "help", "xboard"};
+const char *const BESIDE_ANALYSIS[] = {"easy", "st", "sd", "level", "result", "help", "xboard"};
 // These change what the search uses (its tables, threads, lines or style) or
 // its root moves: the analysis restarts on the same position once they have run.
 const char *const RESTART_ANALYSIS[] = {"memory", "cores", "exclude", "include"};

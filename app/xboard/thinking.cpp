@@ -65,7 +65,7 @@ bool SideToMoveIsMated() {
 // A move as xboard takes it: in a Chess960 game castling is O-O or O-O-O,
 // otherwise coordinates. The buffer holds 6 bytes.
 const char *XboardMoveText(Move m, char *buffer) {
-    if ((m & CASTLE_FLAGS) && Pos.castleLayout != 0) {
+    if ((m & CASTLE_FLAGS) && IsChess960()) {
         std::snprintf(buffer, 6, "%s", (m & CASTLE_KINGSIDE) ? "O-O" : "O-O-O");
         return buffer;
     }
@@ -228,6 +228,8 @@ SearchInput XboardInput(int64_t budget) {
     if (StyleOption >= 0) input.playStyle = StyleOption;
     input.multiPv = MultiPvOption;
     if (CoresCommand > 0) input.threads = CoresCommand;
+    // Deepening starts at its second ply: "sd 1" searches that deep, not less.
+    if (DepthLimit > 0) input.lastIteration = DepthLimit > FIRST_ITERATION ? DepthLimit : FIRST_ITERATION;
     input.strengthElo = XboardStrength();
     input.report = ReportThinking;
     input.control = OwnTimeControl;
@@ -269,6 +271,9 @@ int Analyze() {
     input.strengthElo = 0;
     input.control = AnalysisControl;
     input.deferLearning = 1;
+    // A person analysing wants the search to go on after a mate, which a
+    // deeper search may shorten, until told to stop.
+    input.pastMate = 1;
     if (RootMoveCount < legal) {
         input.searchMoves = allowed;
         input.searchMoveCount = RootMoveCount;

@@ -22,6 +22,7 @@ extern int StyleOption;  // a PlayStyleCode
 extern int LearnOption;
 extern int MultiPvOption;  // lines shown as thinking output, best first
 extern int CoresCommand;   // the threads the GUI's "cores" gave; 0: the configured number
+extern int DepthLimit;     // the deepest iteration "sd" allows until "new"; 0: no limit
 // Limited strength: UCI_LimitStrength (1/0) and UCI_Elo, set by those options or
 // the console's "strength"; -1 while the configuration's "strength" stands.
 extern int LimitStrengthOption;
