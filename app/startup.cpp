@@ -226,6 +226,13 @@ SearchInput PlayInput(int64_t budget) {
     return input;
 }
 
+int ReportUnknownPlayStyle() {
+    const int style = PlayStyle >= 0 && PlayStyle < PLAY_STYLES ? PlayStyle : AttackMid;
+    std::fprintf(stderr, "# error: play style unknow \n");
+    std::fprintf(stderr, "#        use default play style - <%s> \n", PlayStyleName[style]);
+    return style;
+}
+
 int ConfiguredStrength() {
     int64_t elo = 0;
     ReadInteger(GetConfigValue("strength"), WHITE_SPACE, STRENGTH_FULL_ELO, &elo);

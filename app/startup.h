@@ -43,6 +43,10 @@ int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
 // threads and strength settings, seeded from the clock, deepening as far as
 // the budget allows; a limited level paces itself to its budget.
 SearchInput PlayInput(int64_t budget);
+// For a "play style" setting that names no style (UNKNOWN_PLAY_STYLE in a
+// PlayInput): tells so on standard error, as every decision that searches
+// with it does, and gives the style in force, which the decision keeps.
+int ReportUnknownPlayStyle();
 // The "threads" setting: 1 when absent or not a number, at most the CPUs the
 // engine may run on (SearchThreadsFor).
 int ConfiguredThreads();

@@ -36,7 +36,10 @@ int TestClock();
 void ScheduleClockTest();
 
 // Counts one node and returns the stop state; reads the clock at NextClockTest.
+// Once stopped, the nodes that unwind are not counted: a node limit is the
+// count the caller sees.
 inline int CheckTime() {
-    if (++NodeCount < NextClockTest || StopFlag) return StopFlag;
+    if (StopFlag) return 1;
+    if (++NodeCount < NextClockTest) return 0;
     return TestClock();
 }

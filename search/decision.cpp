@@ -125,16 +125,10 @@ Move ChooseBookMove(int rootMoves) {
     return chosen;
 }
 
-// The play style the input gives, or, when it names none (the configuration's
-// text was no style's name), a report and the style in force.
+// The play style the input gives; one that names none leaves the style in
+// force (the front end has told the user so).
 void SetPlayStyle(int style) {
-    if (style >= 0 && style < PLAY_STYLES) {
-        PlayStyle = style;
-        return;
-    }
-    std::fprintf(stderr, "# error: play style unknow \n");
-    std::fprintf(stderr, "#        use default play style - <%s> \n",
-                 PlayStyleName[PlayStyle >= AttackLow && PlayStyle <= MinMax ? PlayStyle : AttackMid]);
+    if (style >= 0 && style < PLAY_STYLES) PlayStyle = style;
 }
 
 // The line the previous search expected goes first into the tree when

@@ -72,7 +72,7 @@ using SearchControl = int (*)();
 struct SearchInput {
     int64_t budget;  // centiseconds the decision may take
     int useBook;     // 1: a book move may answer before the search
-    int playStyle;   // a PlayStyleCode; UNKNOWN_PLAY_STYLE: reported, and the style in force kept
+    int playStyle;   // a PlayStyleCode; UNKNOWN_PLAY_STYLE: the style in force is kept
     int fixedSeed;   // 1: seed the generator with seed instead of the clock
     uint32_t seed;
     int lastIteration;        // deepen at most to this depth (LAST_ITERATION for play)

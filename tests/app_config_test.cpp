@@ -9,6 +9,8 @@
 
 #include "config/config.h"
 #include "app/startup.h"
+#include "eval/eval.h"
+#include "search/search.h"
 
 namespace {
 
@@ -82,6 +84,24 @@ TEST(ConfigFile, MissingFileAndAbsentKeys) {
     unlink(path.c_str());
     EXPECT_EQ(ReadConfigText(""), 1);
     EXPECT_EQ(ReadConfigText(nullptr), 0);
+}
+
+// A "play style" that names no style reaches the decision as unknown; the
+// front end reports it, naming the style in force, which stays.
+TEST(ConfigFile, UnknownPlayStyleIsReportedWithTheStyleInForce) {
+    ASSERT_EQ(ReadConfigText("play style=\"attack mad\"\n"), 1);
+    EXPECT_EQ(PlayInput(100).playStyle, UNKNOWN_PLAY_STYLE);
+    for (int style : {AttackMid, MinMax}) {
+        PlayStyle = style;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ReportUnknownPlayStyle(), style);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("# error: play style unknow \n#        use default play style - <") +
+                      PlayStyleName[style] + "> \n");
+    }
+    PlayStyle = AttackMid;
+    ASSERT_EQ(ReadConfigText("play style=\"norm\"\n"), 1);
+    EXPECT_EQ(PlayInput(100).playStyle, Norm);
 }
 
 TEST(ProgramDirectory, IsCutAfterTheLastSeparator) {

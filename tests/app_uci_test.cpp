@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -156,15 +157,16 @@ TEST_F(Uci, PlayStyleTakesEitherSpellingInAnyCase) {
     }
 }
 
-// A fixed time per move is spent, not cut to nothing: the search runs until
-// its iterations fill most of the time (stopped at 95 %, or no new iteration
-// once 1/1.2 of it is gone), and a clock sent with it may only shorten it.
+// "movetime" is the GUI's measure of the search: spent whole (at least 90 %
+// of it; the upper bound here is generous for the sanitizer build), and a
+// clock sent with it may only shorten it.
 TEST_F(Uci, MoveTimeIsSpentUnlessTheClockIsShorter) {
     struct Case {
         const char *go;
         int atLeastMs, belowMs;
     } cases[] = {
-        {"go movetime 800\n", 500, 3000},
+        {"go movetime 800\n", 720, 3000},
+        {"go movetime 200\n", 180, 2000},
         {"go wtime 60000 btime 400 movetime 5000\n", 0, 400},
     };
     PipedEngine engine(Exe(), dir);
@@ -179,6 +181,32 @@ TEST_F(Uci, MoveTimeIsSpentUnlessTheClockIsShorter) {
         EXPECT_NE(LegalBestMove(lines, START, {"d2d4", "d7d5", "c2c4"}), "") << c.go;
         EXPECT_GE(ms, c.atLeastMs) << c.go;
         EXPECT_LT(ms, c.belowMs) << c.go;
+    }
+}
+
+// The figure after "nodes" in an info line; -1 without one.
+long long NodesOf(const std::string &line) {
+    size_t at = line.find(" nodes ");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 7);
+}
+
+// "go nodes N" stops within a node of N, even before the first root move has
+// a score (Kiwipete's first root move alone takes more than a thousand), and
+// the last info line says how many were searched.
+TEST_F(Uci, NodeLimitsAreKeptFromTheFirstNode) {
+    const char *kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    PipedEngine engine(Exe(), dir);
+    for (const char *fen : {START, kiwipete}) {
+        for (long long limit : {1LL, 100LL, 1000LL, 20000LL}) {
+            SCOPED_TRACE(std::string(fen) + " nodes " + std::to_string(limit));
+            engine.Send("position fen " + std::string(fen) + "\ngo nodes " + std::to_string(limit) + "\n");
+            std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_NE(LegalBestMove(lines, fen, {}), "");
+            const long long nodes = NodesOf(lines[lines.size() - 2]);
+            EXPECT_GE(nodes, limit);
+            EXPECT_LE(nodes, limit + 2);
+        }
     }
 }
 
@@ -367,6 +395,66 @@ TEST_F(Uci, MateScoresAndTheLastMove) {
     EXPECT_EQ(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove 0000");
 }
 
+// A mate in five whose defence (2...Qe7, interposing) a mate counted from the
+// wrong ply once cut off, so that a mate in four was shown and the search stopped.
+const char *const MATE_IN_FIVE = "2q1nk1r/4Rp2/1ppp1P2/6Pp/3p1B2/3P3P/PPP1Q3/6K1 w - - 0 1";
+
+// After a line that only bounds a mate ("lowerbound"), no exact line may name
+// a move that is not a mate: the first search's window ends at the mate bound.
+void ExpectNoPlainLineAfterAMateBound(const std::vector<std::string> &lines) {
+    bool bounded = false;
+    for (const std::string &line : lines) {
+        if (line.find(" pv ") == std::string::npos) continue;
+        if (line.find(" lowerbound") != std::string::npos && line.find("score mate ") != std::string::npos) {
+            bounded = true;
+        } else if (bounded) {
+            EXPECT_NE(line.find("score mate "), std::string::npos) << line;
+        }
+    }
+}
+
+// Mates as an analyst sees them: the true distance, searches that go on past
+// a found mate until their own limit or "stop", and "go mate N" that answers
+// only with a mate in N moves or fewer, however long that takes.
+TEST_F(Uci, MatesAreShownAtTheirDistanceAndSearchesGoOnPastThem) {
+    const std::string mateInFive = "position fen " + std::string(MATE_IN_FIVE) + "\n";
+    const std::string mateInTwo =
+        "position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1\n";
+    PipedEngine engine(Exe(), dir);
+
+    // A depth search reaches its depth, with the mate at its distance.
+    engine.Send(mateInFive + "go depth 14\n");
+    std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth 14 ")) << lines[lines.size() - 2];
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate 5 "), std::string::npos) << lines[lines.size() - 2];
+    EXPECT_FALSE(Contains(lines, "score mate 4 "));
+    EXPECT_EQ(lines.back(), "bestmove e7e8 ponder c8e8");
+    ExpectNoPlainLineAfterAMateBound(lines);
+
+    // Analysis goes on after the mate until stopped, deepening all the while.
+    engine.Send(mateInFive + "go infinite\n");
+    lines = engine.ReadUntil("bestmove", QUIET_MS);
+    EXPECT_FALSE(Contains(lines, "bestmove"));
+    engine.Send("stop\n");
+    std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(Contains(lines, "info depth 20 ")) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "bestmove e7e8 ponder c8e8");
+    ExpectNoPlainLineAfterAMateBound(lines);
+
+    // A mate search never answers with a move that is not the mate asked for,
+    // nor with a longer one while a shorter may be found.
+    engine.Send(mateInFive + "go mate 5\n");
+    lines = engine.ReadUntil("bestmove", REPLY_MS);
+    EXPECT_TRUE(Contains(lines, " score mate 5 "));
+    EXPECT_EQ(lines.back(), "bestmove e7e8 ponder c8e8");
+    engine.Send(mateInTwo + "go mate 1\n");
+    lines = engine.ReadUntil("bestmove", REPLY_MS);
+    EXPECT_NE(lines[lines.size() - 2].find(" score mate 2 "), std::string::npos) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "bestmove g3g6 ponder f7g6");
+}
+
 // Analysis as GUIs drive it: each "go" with what is sent while it runs; the
 // reply must hold every expected part, the bestmove comes only after the
 // release (when there is one) and follows one last info line with the figures
@@ -482,7 +570,8 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
         ExpectOnlyUci(lines);
         for (const char *part : c.parts) EXPECT_TRUE(Contains(lines, part)) << part;
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth "))
+        EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info ") &&
+                    lines[lines.size() - 2].find(" nodes ") != std::string::npos)
             << "the last info line before bestmove";
         if (c.check) c.check(lines);
         if (c.best != nullptr)

@@ -212,6 +212,17 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
                   ASSERT_FALSE(thinking.empty());
                   EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
               }},
+             // A found mate does not end the analysis: it deepens on (here,
+             // where nothing but the mate is left to search, soon to the last
+             // iteration) until told to stop.
+             {statusAfter(300000), "stat01: ",
+              [](const Lines &lines, long) {
+                  long elapsed;
+                  unsigned long long nodes;
+                  int depth = 0;
+                  std::sscanf(lines.back().c_str(), "stat01: %ld %llu %d", &elapsed, &nodes, &depth);
+                  EXPECT_GT(depth, 20) << "the analysis stopped at the mate";
+              }},
              {text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", nullptr},
              {statusAfter(500000), "stat01: ",
               [](const Lines &lines, long) {
@@ -300,6 +311,26 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
         engine.Send("quit\n");
         EXPECT_EQ(engine.Wait(REPLY_MS), 0);
     }
+}
+
+// "sd" limits the depth of the engine's own searches until "new": a long
+// fixed time ends at once when the depth is reached.
+TEST_F(Xboard, DepthLimitHoldsUntilNewGame) {
+    PipedEngine engine(dir + "/tarnvik", dir);
+    engine.Send("xboard\nprotover 2\npost\nsd 4\nst 60\ne2e4\n");
+    Lines lines = engine.ReadUntil("move ", REPLY_MS);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(StartsWith(lines.back(), "move ")) << lines.back();
+    std::vector<Thinking> thinking = ThinkingLines(lines);
+    ASSERT_FALSE(thinking.empty());
+    for (const Thinking &t : thinking) EXPECT_LE(t.depth, 4);
+    EXPECT_EQ(thinking.back().depth, 4);
+    engine.Send("new\nst 0.5\nd2d4\n");
+    thinking = ThinkingLines(engine.ReadUntil("move ", REPLY_MS));
+    ASSERT_FALSE(thinking.empty());
+    EXPECT_GT(thinking.back().depth, 4) << "the limit holds only until new";
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }
 
 // xboard's "remove" takes back the user's last move and the engine's reply, in

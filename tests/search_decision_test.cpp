@@ -195,15 +195,16 @@ TEST_F(Decision, SearchedPositionIsLearntAndUpdatedInPlace) {
     EXPECT_EQ(BookCount(), count);
 }
 
-TEST_F(Decision, UnknownPlayStyleIsReportedAndTheStyleKept) {
+// The search prints nothing: an unknown style is the front end's to report
+// (ReportUnknownPlayStyle); the decision keeps the style in force.
+TEST_F(Decision, UnknownPlayStyleKeepsTheStyleInForceSilently) {
     ASSERT_EQ(SetStartPosition(), 1);
     PlayStyle = AttackMid;
     Input.playStyle = UNKNOWN_PLAY_STYLE;
     Move m = 0;
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(Decide(&m, 2), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "# error: play style unknow \n#        use default play style - <attack mid> \n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(PlayStyle, AttackMid);
 
     Input.playStyle = Norm;

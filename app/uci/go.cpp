@@ -264,10 +264,16 @@ void SendCurrentMove() {
             now.rootMoveNumber);
 }
 
-// The latest line again with the figures of now.
+// The latest line again with the figures of now; before any line (a search
+// stopped before its first score), the figures alone.
 void SendLatestLine(uint64_t nodes) {
-    if (ReportedLine[0] != 0)
+    if (ReportedLine[0] != 0) {
         SendInfoLine(ReportedDepth, ReportedSelDepth, ReportedScore, ReportedBound, nodes, ReportedLine, 1);
+        return;
+    }
+    const int64_t ms = MillisecondsSinceGo();
+    UciSend("info time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64, ms, nodes,
+            nodes * 1000 / uint64_t(ms > 0 ? ms : 1));
 }
 
 int SearchControlFor() {
@@ -282,7 +288,7 @@ int SearchControlFor() {
     if (hit && !PonderHitShown) {
         PonderHitShown = true;
         MoveTimeFrom = std::chrono::steady_clock::now();
-        SendLatestLine(ReadSearchProgress().nodes);
+        if (ReportedLine[0] != 0) SendLatestLine(ReadSearchProgress().nodes);
     }
     if (HoldsBudget && !hit) return SearchHold;
     if (MoveTimeStopMs >= 0 && MillisecondsSince(MoveTimeFrom) >= MoveTimeStopMs) return SearchStopNow;

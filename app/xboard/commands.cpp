@@ -173,7 +173,8 @@ int DoSt(LineWords *words) {
     return 1;
 }
 
-// The GUI's depth limit: the searches deepen at most this far until "new".
+// The GUI's depth limit: the engine's searches for its moves deepen at most
+// this far until "new" (analysis goes on until told to stop).
 // A word that is no positive number leaves the limit as it was.
 int DoSd(LineWords *words) {
     const int64_t depth = LeadingInteger(NextWord(words));

@@ -225,7 +225,10 @@ void KeepAnalysis(const SearchResult &result) {
 SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
-    if (StyleOption >= 0) input.playStyle = StyleOption;
+    if (StyleOption >= 0)
+        input.playStyle = StyleOption;
+    else if (input.playStyle == UNKNOWN_PLAY_STYLE)
+        input.playStyle = ReportUnknownPlayStyle();
     input.multiPv = MultiPvOption;
     if (CoresCommand > 0) input.threads = CoresCommand;
     // Deepening starts at its second ply: "sd 1" searches that deep, not less.
@@ -272,8 +275,10 @@ int Analyze() {
     input.control = AnalysisControl;
     input.deferLearning = 1;
     // A person analysing wants the search to go on after a mate, which a
-    // deeper search may shorten, until told to stop.
+    // deeper search may shorten, until told to stop; "sd" limits the engine's
+    // own moves, not analysis.
     input.pastMate = 1;
+    input.lastIteration = LAST_ITERATION;
     if (RootMoveCount < legal) {
         input.searchMoves = allowed;
         input.searchMoveCount = RootMoveCount;
