@@ -333,6 +333,31 @@ TEST_F(Xboard, DepthLimitHoldsUntilNewGame) {
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }
 
+// A limited level's ponder search that the opponent's other move abandons
+// shows nothing more: the first thinking line after that move is the new
+// search's first iteration, not the abandoned search's choice.
+TEST_F(Xboard, ALimitedLevelShowsNoLineOfAnAbandonedPonderSearch) {
+    PipedEngine engine(dir + "/tarnvik", dir);
+    engine.Send("xboard\nprotover 2\npost\nstrength 1400\nhard\nlevel 0 1 0\ntime 6000\notim 6000\ne2e4\n");
+    Lines lines = engine.ReadUntil("move ", REPLY_MS);
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> game = {"e2e4", MoveShown(lines)};
+    ASSERT_TRUE(LegalFromStart(game)) << game[1];
+    std::vector<Thinking> thinking = ThinkingLines(lines);
+    ASSERT_FALSE(thinking.empty());
+    const std::string predicted = thinking.back().moves.size() > 1 ? thinking.back().moves[1] : "";
+    usleep(200000);  // the ponder search runs on the predicted reply
+    engine.ReadUntil("\x01", QUIET_MS);
+    const std::string other = AnotherMove(game, predicted);
+    engine.Send("time 6000\notim 6000\n" + other + "\n");
+    lines = engine.ReadUntil("move ", REPLY_MS);
+    thinking = ThinkingLines(lines);
+    ASSERT_FALSE(thinking.empty());
+    EXPECT_EQ(thinking.front().depth, 2) << "a line of the abandoned search came first";
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
 // xboard's "remove" takes back the user's last move and the engine's reply, in
 // a game and in force mode alike, and nothing when fewer than two plies were
 // played; a move the engine refuses after "xboard" is answered as the

@@ -346,8 +346,9 @@ void Go(char *rest, uint64_t goNumber) {
     const Move best = result.move;
     if (result.source == FromBook) UciSend("info string book move");
     if (result.source == BeforeAnyScore) UciSend("info string no time to search: the first legal move");
-    // The figures at the end, which the last report line may be far behind.
-    SendLatestLine(result.nodes);
+    // The figures at the end, which the last report line may be far behind;
+    // none for a ponder search stopped before its hit: the GUI has left it.
+    if (!(Pondering && result.stopped && !PonderHitFor(goNumber))) SendLatestLine(result.nodes);
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     if (Pondering && PonderHitFor(goNumber)) LearnDecision(result);
