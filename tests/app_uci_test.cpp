@@ -537,6 +537,32 @@ TEST_F(Uci, LongSearchesShowSelectiveDepthCurrentMoveAndTheLineAtAPonderHit) {
     EXPECT_NE(LegalBestMove(engine.ReadUntil("bestmove", REPLY_MS), START, {"e2e4"}), "");
 }
 
+// A GUI may resize the tables the moment it reads a bestmove and ask at once
+// whether the engine is ready: "readyok" must follow the new tables, as it
+// does between searches, or the next search pays for making them. The resize
+// writes its "# get mem" line to standard error before it returns.
+TEST_F(Uci, ReadyokRightAfterABestmoveFollowsTheResizedTables) {
+    const std::string errors = dir + "/errors.txt";
+    PipedEngine engine(Exe(), dir, false, errors);
+    auto tablesMade = [&errors](int64_t mib) {
+        std::ifstream in(errors);
+        const std::string line = "# get mem " + std::to_string(mib << 20) + " byte(s) ";
+        int count = 0;
+        for (std::string text; std::getline(in, text);) count += text == line;
+        return count;
+    };
+    // The answer races the end of the search: one round may miss it.
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE(round);
+        const int64_t mib = round % 2 == 0 ? 48 : 24;
+        engine.Send("position startpos moves e2e4\ngo depth 4\n");
+        ASSERT_TRUE(StartsWith(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove "));
+        engine.Send("setoption name Hash value " + std::to_string(mib) + "\nisready\n");
+        ASSERT_EQ(engine.ReadUntil("readyok", REPLY_MS).back(), "readyok");
+        EXPECT_EQ(tablesMade(mib), round / 2 + 1) << "readyok came before the tables of " << mib << " MB";
+    }
+}
+
 TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {
     PipedEngine engine(Exe(), dir, true);
     engine.Send("uci\n");

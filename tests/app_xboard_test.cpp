@@ -302,6 +302,35 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
     }
 }
 
+// An interface may resize the tables the moment it reads the engine's move,
+// pondering or not: the "pong" that follows must come once the new tables
+// are made, which write their "# get mem" line to standard error first.
+TEST_F(Xboard, MemoryRightAfterAMoveIsInForceBeforeThePong) {
+    const std::string errors = dir + "/errors.txt";
+    PipedEngine engine(dir + "/tarnvik", dir, false, errors);
+    auto tablesMade = [&errors](int64_t mib) {
+        std::ifstream in(errors);
+        const std::string line = "# get mem " + std::to_string(mib << 20) + " byte(s) ";
+        int count = 0;
+        for (std::string text; std::getline(in, text);) count += text == line;
+        return count;
+    };
+    engine.Send("xboard\nprotover 2\n");
+    ASSERT_TRUE(StartsWith(engine.ReadUntil("feature done=1", REPLY_MS).back(), "feature done=1"));
+    for (int round = 0; round < 6; round++) {
+        SCOPED_TRACE(round);
+        const int64_t mib = round % 2 == 0 ? 48 : 24;
+        engine.Send(std::string("new\nst 0.05\n") + (round < 3 ? "easy" : "hard") + "\ne2e4\n");
+        ASSERT_NE(MoveShown(engine.ReadUntil("move ", REPLY_MS)), "");
+        const std::string pong = "pong " + std::to_string(round);
+        engine.Send("memory " + std::to_string(mib) + "\nping " + std::to_string(round) + "\n");
+        ASSERT_EQ(engine.ReadUntil(pong, REPLY_MS).back(), pong);
+        EXPECT_EQ(tablesMade(mib), round / 2 + 1) << "pong came before the tables of " << mib << " MB";
+    }
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
 // xboard's "remove" takes back the user's last move and the engine's reply, in
 // a game and in force mode alike, and nothing when fewer than two plies were
 // played; a move the engine refuses after "xboard" is answered as the
