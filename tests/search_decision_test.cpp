@@ -311,7 +311,8 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
 }
 
 // What the result says about how the search ended and whether its score is
-// the position's: a search among some root moves is not learnt.
+// the position's: a search among some root moves, or stopped before its first
+// iteration compared them all, is not learnt.
 TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
     static Move someMoves[3];
     struct Case {
@@ -326,6 +327,8 @@ TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
         {"with a helper thread", 100000, 3, 2, 0, 0, 0, 1},
         {"the node limit", 100000, LAST_ITERATION, 1, 20000, 0, 1, 1},
         {"the clock", 1, LAST_ITERATION, 1, 0, 0, 1, 1},
+        // Stopped after its first root move's score: one move of two was searched.
+        {"inside the first iteration", 100000, LAST_ITERATION, 1, 1, 0, 1, 0},
         {"one root move of two", 100000, 3, 1, 0, 1, 0, 0},
         {"every root move named", 100000, 3, 1, 0, 3, 0, 1},
     };

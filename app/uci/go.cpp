@@ -120,7 +120,7 @@ int64_t BudgetFor(const GoLimits &limits) {
         int64_t ms = limits.moveTime > MOVE_TIME_RESERVE_MS ? limits.moveTime - MOVE_TIME_RESERVE_MS : 1;
         int64_t fixed = Centiseconds(ms) > 0 ? Centiseconds(ms) : 1;
         // The fixed time is the budget; a clock sent with it may only shorten it.
-        int64_t clock = limits.clock[side] >= 0 ? Centiseconds(limits.clock[side]) : fixed;
+        int64_t clock = limits.clock[side] >= 0 ? Centiseconds(limits.clock[side]) : MAX_CENTISECONDS;
         return MoveBudget(clock, 0, 0, 0, fixed, OverheadCentiseconds());
     }
     if (limits.clock[side] >= 0) {
