@@ -80,7 +80,7 @@ void UciLoop() {
         } else if (strcmp(command, "setoption") == 0) {
             SetOption(cursor);
         } else if (strcmp(command, "go") == 0) {
-            // A search ends itself before its bestmove; perft has no answer to wait for.
+            // A search ends itself before its bestmove; perft ends once its lines are out.
             if (GoPerft(cursor))
                 SearchEnds(goNumber);
             else
