@@ -147,10 +147,12 @@ TEST(MoveBudget, EveryClockOfTwoCentisecondsBuysASearchThatStopsInTime) {
 
 // Played out move by move over a 150-move game, with each move taking 95 % of
 // its budget and the overhead on top, no control lets the clock run out. The
-// long controls are charged 5 cs a move; 15 s for a whole game keeps at most
-// half its clock for 150 moves of overhead, so it is charged 3; the fast ones
-// 1 cs: about what a move costs beyond its thinking when the machine is busy,
-// and more than twice what it costs on an idle one.
+// smallest budget, 1 cs, stops its search at the next tick of the clock: half
+// a centisecond on average. The long controls are charged 5 cs a move; 15 s
+// for a whole game keeps at most half its clock for 150 moves of overhead, so
+// it is charged 3; the fast ones 1 cs: about what a move costs beyond its
+// thinking when the machine is busy, and more than twice what it costs on an
+// idle one. Times in tenths of a centisecond.
 TEST(MoveBudget, WholeGamesNeverPassTheClock) {
     struct Control {
         int64_t base, increment;
@@ -160,15 +162,16 @@ TEST(MoveBudget, WholeGamesNeverPassTheClock) {
                     {1000, 0, 40, 5}, {300, 50, 0, 5}, {1000, 0, 0, 1},    {300, 0, 0, 1},
                     {200, 2, 0, 1},   {100, 1, 0, 1},  {800, 8, 0, 1},     {500, 0, 40, 1}};
     for (const Control &c : controls) {
-        int64_t clock = c.base;
+        int64_t clock = c.base * 10;
         for (int played = 0; played < 150; played++) {
-            int64_t budget = MoveBudget(clock, c.increment, c.movesPerPeriod, played, 0);
+            int64_t budget = MoveBudget(clock / 10, c.increment, c.movesPerPeriod, played, 0);
             ASSERT_GE(budget, 0);
-            clock -= budget * 95 / 100 + c.overhead;
+            const int64_t search = budget == 1 ? 5 : budget * 95 / 100 * 10;
+            clock -= search + c.overhead * 10;
             ASSERT_GT(clock, 0) << c.base << "+" << c.increment << " per " << c.movesPerPeriod << " at move "
                                 << played;
-            clock += c.increment;
-            if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base;
+            clock += c.increment * 10;
+            if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base * 10;
         }
     }
 }
