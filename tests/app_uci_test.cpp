@@ -575,13 +575,6 @@ TEST_F(Uci, LongSearchesShowSelectiveDepthCurrentMoveAndTheLineAtAPonderHit) {
 TEST_F(Uci, ReadyokRightAfterABestmoveFollowsTheResizedTables) {
     const std::string errors = dir + "/errors.txt";
     PipedEngine engine(Exe(), dir, false, errors);
-    auto tablesMade = [&errors](int64_t mib) {
-        std::ifstream in(errors);
-        const std::string line = "# get mem " + std::to_string(mib << 20) + " byte(s) ";
-        int count = 0;
-        for (std::string text; std::getline(in, text);) count += text == line;
-        return count;
-    };
     // The answer races the end of the search: one round may miss it.
     for (int round = 0; round < 10; round++) {
         SCOPED_TRACE(round);
@@ -590,7 +583,8 @@ TEST_F(Uci, ReadyokRightAfterABestmoveFollowsTheResizedTables) {
         ASSERT_TRUE(StartsWith(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove "));
         engine.Send("setoption name Hash value " + std::to_string(mib) + "\nisready\n");
         ASSERT_EQ(engine.ReadUntil("readyok", REPLY_MS).back(), "readyok");
-        EXPECT_EQ(tablesMade(mib), round / 2 + 1) << "readyok came before the tables of " << mib << " MB";
+        EXPECT_EQ(TablesMade(errors, mib), round / 2 + 1)
+            << "readyok came before the tables of " << mib << " MB";
     }
 }
 

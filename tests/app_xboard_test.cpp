@@ -337,13 +337,6 @@ TEST_F(Xboard, ShortClocksStillSearchAndFindAMateInOne) {
 TEST_F(Xboard, MemoryRightAfterAMoveIsInForceBeforeThePong) {
     const std::string errors = dir + "/errors.txt";
     PipedEngine engine(dir + "/tarnvik", dir, false, errors);
-    auto tablesMade = [&errors](int64_t mib) {
-        std::ifstream in(errors);
-        const std::string line = "# get mem " + std::to_string(mib << 20) + " byte(s) ";
-        int count = 0;
-        for (std::string text; std::getline(in, text);) count += text == line;
-        return count;
-    };
     engine.Send("xboard\nprotover 2\n");
     ASSERT_TRUE(StartsWith(engine.ReadUntil("feature done=1", REPLY_MS).back(), "feature done=1"));
     for (int round = 0; round < 6; round++) {
@@ -354,7 +347,8 @@ TEST_F(Xboard, MemoryRightAfterAMoveIsInForceBeforeThePong) {
         const std::string pong = "pong " + std::to_string(round);
         engine.Send("memory " + std::to_string(mib) + "\nping " + std::to_string(round) + "\n");
         ASSERT_EQ(engine.ReadUntil(pong, REPLY_MS).back(), pong);
-        EXPECT_EQ(tablesMade(mib), round / 2 + 1) << "pong came before the tables of " << mib << " MB";
+        EXPECT_EQ(TablesMade(errors, mib), round / 2 + 1)
+            << "pong came before the tables of " << mib << " MB";
     }
     engine.Send("quit\n");
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);

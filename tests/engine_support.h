@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -59,6 +60,16 @@ inline void HoldInstanceMarker(bool answers = true) {
     bind(marker, reinterpret_cast<sockaddr *>(&address),
          socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
     if (answers) listen(marker, 4);
+}
+
+// How often an engine whose standard error went to the file made hash tables
+// of mib MB: each making ends with its "# get mem" line.
+inline int TablesMade(const std::string &errorFile, int64_t mib) {
+    std::ifstream in(errorFile);
+    const std::string made = "# get mem " + std::to_string(mib << 20) + " byte(s) ";
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line == made;
+    return count;
 }
 
 // A fixture for dialogues with one engine program: a fresh folder holding a copy
