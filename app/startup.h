@@ -36,7 +36,16 @@ void SetProgramDir(const char *argv0);
 // beside the program, and LearnDir to the user's data directory (made when
 // missing) when the data files are not beside the program or it cannot be written.
 void FindDataDirs();
+// 2 when an engine of this user was running at start-up: it holds the
+// instance marker, answers on it and the kernel names this user as its owner;
+// 0 otherwise, this process then holding the marker when the name was free.
 int CheckSecondInstance();
+// The marker's parts, under any name in the abstract namespace. Taking it
+// binds the name and answers every engine that asks who holds it: 1 when
+// this process now holds it. MarkerHeldByUser: 2 when a socket of that user
+// holds the name and answers, else 0.
+int TakeInstanceMarker(const char *name);
+int MarkerHeldByUser(const char *name, unsigned user);
 // Builds the tables; the hash tables' progress lines go to messages.
 int InitEngine(FILE *messages = stdout);  // 0 when start-up must stop
 // A decision's input for play: this budget and the configured book, style,

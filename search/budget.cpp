@@ -19,12 +19,17 @@ namespace {
 // through pipes from the command that starts the turn to the move line, a move
 // costs about 4 ms on an idle machine and 11 ms on average when both cores are
 // busy several times over. A clock that affords it keeps 5 cs for every move to
-// come; a short clock keeps at most half of itself for them, as long as that is
-// at least the 1 cs a move costs on a busy machine. Kept at 5 cs, a bullet
-// clock would hold back more than itself and leave nothing to think with.
+// come; a short clock keeps at most half of itself for them, so that the move
+// under way always has the other half to share. Kept at 5 cs, a bullet clock
+// would hold back more than itself and leave nothing to think with.
 constexpr int64_t MOVE_OVERHEAD = 5;
-constexpr int64_t MIN_MOVE_OVERHEAD = 1;
 constexpr int64_t OVERHEAD_SHARE_PERCENT = 50;
+// The least a clock buys while it holds at least twice as much: one
+// centisecond, the clock's own unit. The search waits for its first complete
+// iteration under any budget (a mate in one is found there, every root move
+// compared) and then stops at the next tick of the clock, about 5 ms later on
+// average. A move played without that would be the first legal one, unsearched.
+constexpr int64_t SMALLEST_BUDGET = 1;
 // In sudden death every move takes this share of the free clock, so the clock
 // shrinks geometrically and never runs dry however long the game lasts.
 constexpr int SUDDEN_DEATH_SHARE = 30;
@@ -42,21 +47,17 @@ int64_t Clamp(int64_t value, int64_t low, int64_t high) {
 // x * percent / 100 without overflow for any x up to MAX_CENTISECONDS.
 int64_t Percent(int64_t x, int64_t percent) { return x / 100 * percent + x % 100 * percent / 100; }
 
-}  // namespace
+// The time the user set, unless the clock itself is shorter.
+int64_t FixedTimeBudget(int64_t clockLeft, int64_t fixedTime, int64_t lagReserve) {
+    if (clockLeft >= fixedTime) return fixedTime;
+    return clockLeft > lagReserve ? clockLeft - lagReserve : 0;
+}
 
-// The budget never exceeds the clock less the lag reserve and the overhead the
-// moves still to come before the clock is refilled cannot pay from their own
-// increment; the search stops at 95 % of it, so it cannot pass the clock.
-int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
-                   int64_t fixedTime, int64_t lagReserve) {
-    clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
-    increment = Clamp(increment, 0, MAX_CENTISECONDS);
-    if (movesPlayed < 0) movesPlayed = 0;
-    if (fixedTime > 0) {
-        // The time the user set, unless the clock itself is shorter.
-        if (clockLeft >= fixedTime) return fixedTime;
-        return clockLeft > lagReserve ? clockLeft - lagReserve : 0;
-    }
+// The clock less the lag reserve and the overhead the moves still to come
+// before the clock is refilled cannot pay from their own increment, shared
+// among the moves it must last.
+int64_t ClockBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
+                    int64_t lagReserve) {
     int64_t share;       // the moves the free clock is divided among
     int64_t movesAhead;  // moves after this one that are paid from the same clock
     if (movesPerPeriod > 0) {
@@ -70,11 +71,28 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
     int64_t freeClock = clockLeft - lagReserve;
     if (freeClock <= 0) return 0;
     // The overhead of the moves to come, less what their increments pay.
-    int64_t overheadAhead = Clamp(Percent(freeClock, OVERHEAD_SHARE_PERCENT), movesAhead * MIN_MOVE_OVERHEAD,
-                                  movesAhead * MOVE_OVERHEAD);
+    int64_t overheadAhead = Clamp(Percent(freeClock, OVERHEAD_SHARE_PERCENT), 0, movesAhead * MOVE_OVERHEAD);
     int64_t paidAhead = increment >= MOVE_OVERHEAD ? overheadAhead : movesAhead * increment;
     if (paidAhead < overheadAhead) freeClock -= overheadAhead - paidAhead;
     if (freeClock <= 0) return 0;
     int64_t budget = freeClock / share + Percent(increment, INCREMENT_PERCENT);
     return budget < freeClock ? budget : freeClock;
+}
+
+}  // namespace
+
+// The budget never exceeds the clock less the lag reserve, except that any
+// clock of two centiseconds or more buys the smallest search, which stays
+// below it; the search stops at 95 % of the budget, so it cannot pass the
+// clock. A shorter clock has no room for any search.
+int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
+                   int64_t fixedTime, int64_t lagReserve) {
+    clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
+    increment = Clamp(increment, 0, MAX_CENTISECONDS);
+    if (movesPlayed < 0) movesPlayed = 0;
+    if (clockLeft < 2 * SMALLEST_BUDGET) return 0;
+    int64_t budget = fixedTime > 0
+                         ? FixedTimeBudget(clockLeft, fixedTime, lagReserve)
+                         : ClockBudget(clockLeft, increment, movesPerPeriod, movesPlayed, lagReserve);
+    return budget < SMALLEST_BUDGET ? SMALLEST_BUDGET : budget;
 }

@@ -32,7 +32,9 @@ int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);
 // movesPerPeriod the moves of a period (0: the rest of the game), movesPlayed
 // the moves the engine has made in the game so far, and fixedTime a fixed time
 // per move (0: none). All times in centiseconds. Never negative, and never so
-// much that the search, which stops at 95 % of it, could pass the clock.
+// much that the search, which stops at 95 % of it, could pass the clock; a
+// clock of 2 cs or more, even inside the lag reserve, buys at least 1 cs, so
+// that no move goes out unsearched while a search fits in the clock.
 // lagReserve is the reserve for the interface's lag.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                    int64_t fixedTime, int64_t lagReserve = LAG_RESERVE);

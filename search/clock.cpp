@@ -47,13 +47,14 @@ int TestClock() {
     // A start set ahead of the clock restarts the decision's time.
     if (now < ClockStart) ClockStart = now;
     ClockNow = now;
-    // A positive budget is spent on a scored move: the first root move's
-    // score, well under a millisecond into the search, is waited for, as a
-    // thread that was kept from its CPU could otherwise answer unsearched.
-    // Without any budget the first reading stops the search.
+    // A positive budget is spent on a compared move: the first iteration,
+    // which scores every root move well under a millisecond into the search
+    // and finds any mate in one, is waited for, as a short budget or a thread
+    // kept from its CPU would otherwise play a move it never compared with
+    // the others. Without any budget the first reading stops the search.
     const int64_t budget = DecisionInput.budget;
     const int64_t threshold = DecisionInput.spendWholeBudget ? budget : StopThreshold(budget);
-    const int budgetSpent = now - ClockStart >= threshold && (BestMove != 0 || budget <= 0);
+    const int budgetSpent = now - ClockStart >= threshold && (CompletedDepth != 0 || budget <= 0);
     // A stop request or node limit of the caller is one more reason to stop.
     if (CallerStopsSearch(now) || budgetSpent) {
         StopFlag = 1;

@@ -50,6 +50,7 @@ void ResetThreadState() {
     BestDepth = 0;
     BestLine[0] = 0;
     BestBound = ExactScore;
+    CompletedDepth = 0;
     SelDepth = 0;
     CurrentRootMove = 0;
     CurrentRootMoveNumber = 0;
@@ -371,6 +372,7 @@ int Deepen(int last, const StrengthPlan &plan, int lines, int shown) {
         IterationDepth = d;
         const int s = SearchIteration(d, root, &bound);
         DrainLineQueue();
+        if (!StopFlag) CompletedDepth = d;
         if (lines > 1 && BestMove != 0 && !StopFlag) SearchFurtherLines(d, root, lines, shown);
         if (limited && !StopFlag) {
             KeepStrengthCandidates(lines);
@@ -393,7 +395,10 @@ void FillResult(int bound, int rootMoves, SearchResult *result) {
     result->bound = bound;
     result->source = FromSearch;
     result->ponder = BestLine[0] == BestMove ? ExpectedReply(BestMove, BestLine[1]) : 0;
-    result->learnable = !result->weakened && (RootAllowedCount == 0 || RootAllowedCount == rootMoves);
+    // A search stopped inside its first iteration scored some root moves, not
+    // the position: its score would teach the learn file something false.
+    result->learnable =
+        !result->weakened && CompletedDepth != 0 && (RootAllowedCount == 0 || RootAllowedCount == rootMoves);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ FurtherLineRecord FurtherLines[MAX_MULTI_PV];
 
 constinit thread_local int32_t RootSide = White;
 constinit thread_local int32_t IterationDepth = 0;
+constinit thread_local int32_t CompletedDepth = 0;
 constinit thread_local int32_t SelDepth = 0;
 constinit thread_local Move CurrentRootMove = 0;
 constinit thread_local int32_t CurrentRootMoveNumber = 0;

@@ -87,6 +87,7 @@ extern constinit thread_local int32_t BestBound;
 // The root and the iteration.
 extern constinit thread_local int32_t RootSide;        // side to move when the decision began
 extern constinit thread_local int32_t IterationDepth;  // depth of the iteration under way
+extern constinit thread_local int32_t CompletedDepth;  // the deepest one finished unstopped; 0: none yet
 extern constinit thread_local int32_t SelDepth;        // the deepest ply this iteration has reached
 // The root move being searched and its place in this root search's order, from 1.
 extern constinit thread_local Move CurrentRootMove;

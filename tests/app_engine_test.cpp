@@ -129,6 +129,91 @@ TEST_F(Engine, ASecondInstanceDoesNotWriteTheLearnFile) {
     EXPECT_FALSE(Exists(Path("tarnvik.lrn")));
 }
 
+// Any local user can bind the marker's name first: a name taken by a socket
+// that does not answer as a running engine does is no engine of this user,
+// and the learn file is written as usual, with no warning.
+TEST_F(Engine, AMarkerNameTakenByAnythingButAnEngineLeavesLearningOn) {
+    markerAnswers = false;
+    EngineRun run = RunEngine("quit\n", "", "", true);
+    // Without a namespace of its own the engine may have met a real one.
+    const std::string realName = "tarnvik.instance." + std::to_string(getuid());
+    if (run.secondInstance && MarkerHeldByUser(realName.c_str(), getuid()) != 0)
+        GTEST_SKIP() << "another engine is running";
+    EXPECT_FALSE(run.secondInstance);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, START_OUTPUT);
+    EXPECT_TRUE(Exists(Path("tarnvik.lrn")));
+}
+
+// Only a socket that answers on the marker's name, and whose user the kernel
+// names as this user, counts as a running engine of this user. A name taken
+// only, or held by another user, proves nothing; the holder answers however
+// many engines ask.
+TEST(InstanceMarker, OnlyAnAnsweringSocketOfThisUserCounts) {
+    const std::string name = "tarnvik.test.marker." + std::to_string(getpid());
+    const unsigned me = getuid();
+    EXPECT_EQ(MarkerHeldByUser(name.c_str(), me), 0) << "nobody holds the name";
+
+    int taken = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path + 1, name.data(), name.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr *>(&address), length), 0);
+    EXPECT_EQ(MarkerHeldByUser(name.c_str(), me), 0) << "a name taken by a socket that does not answer";
+    EXPECT_EQ(TakeInstanceMarker(name.c_str()), 0);
+    close(taken);
+
+    ASSERT_EQ(TakeInstanceMarker(name.c_str()), 1);
+    EXPECT_EQ(TakeInstanceMarker(name.c_str()), 0);
+    EXPECT_EQ(MarkerHeldByUser(name.c_str(), me + 1), 0) << "held by another user";
+    // Far more askers than connections may wait at once: each is taken in
+    // turn, so none finds the queue full for long.
+    for (int asker = 0; asker < 100; asker++) {
+        int held = 0;
+        for (int attempt = 0; attempt < 1000 && held == 0; attempt++) {
+            held = MarkerHeldByUser(name.c_str(), me);
+            if (held == 0) usleep(1000);
+        }
+        ASSERT_EQ(held, 2) << "asker " << asker;
+    }
+}
+
+// As the system's administrator the test can play the other user itself: a
+// socket of another user answering on this user's name is no engine of this user.
+TEST(InstanceMarker, AnotherUsersAnsweringSocketIsNoEngineOfThisUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the administrator can run a process as another user";
+    const std::string name = "tarnvik.test.other." + std::to_string(getpid());
+    constexpr uid_t OTHER = 65534;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        if (setgid(OTHER) != 0 || setuid(OTHER) != 0) _exit(1);
+        int marker = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path + 1, name.data(), name.size());
+        if (bind(marker, reinterpret_cast<sockaddr *>(&address),
+                 socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
+            listen(marker, 4) != 0)
+            _exit(2);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user's process did not take the name";
+    EXPECT_EQ(MarkerHeldByUser(name.c_str(), getuid()), 0);
+    EXPECT_EQ(MarkerHeldByUser(name.c_str(), OTHER), 2);
+    EXPECT_EQ(TakeInstanceMarker(name.c_str()), 0);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(ready[0]);
+}
+
 // The marker must go with the process however it ends, or a crashed engine
 // would leave every later one unable to write its learn file. Both engines
 // run in one namespace of their own, so no other engine can interfere.

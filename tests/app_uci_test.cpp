@@ -134,6 +134,37 @@ TEST_F(Uci, ClockedSearchAnswersInTimeWithALegalMove) {
     EXPECT_LT(ms, 1000) << "one second on the clock, and the move took longer";
 }
 
+// White mates at once with a1a8 among some forty moves: a search stopped a
+// few dozen nodes in rarely reaches it.
+const char *const ROOK_MATE = "6k1/5ppp/8/8/8/1N1N1N2/1PP2PPP/R3K1N1 w - - 0 30";
+
+// Sudden death down to a few hundredths of a second, with and without an
+// increment: every clock buys a search, which finds the mate in one, and the
+// longer clocks are answered well within themselves.
+TEST_F(Uci, ShortClocksStillSearchAndFindAMateInOne) {
+    PipedEngine engine(Exe(), dir);
+    for (int ms : {30, 100, 500, 1000, 1500}) {
+        for (int increment : {0, 100}) {
+            const std::string clock = "wtime " + std::to_string(ms) + " btime " + std::to_string(ms) +
+                                      " winc " + std::to_string(increment) + " binc " +
+                                      std::to_string(increment);
+            SCOPED_TRACE(clock);
+            engine.Send(std::string("position fen ") + ROOK_MATE + "\ngo " + clock + "\n");
+            auto start = std::chrono::steady_clock::now();
+            std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
+            auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+            EXPECT_FALSE(Contains(lines, "no time to search"));
+            EXPECT_TRUE(Contains(lines, "score mate 1 "));
+            EXPECT_EQ(LegalBestMove(lines, ROOK_MATE, {}), "a1a8");
+            if (ms >= 500) {
+                EXPECT_LT(took, ms / 2);
+            }
+        }
+    }
+}
+
 // Play Style takes a name as the GUI is shown it (hyphens) or as the
 // configuration spells it (blanks), in any case; anything else is refused.
 TEST_F(Uci, PlayStyleTakesEitherSpellingInAnyCase) {
@@ -624,6 +655,26 @@ TEST_F(Uci, LongSearchesShowSelectiveDepthCurrentMoveAndTheLineAtAPonderHit) {
     EXPECT_TRUE(StartsWith(line, "info depth ")) << line;
     engine.Send("stop\n");
     EXPECT_NE(LegalBestMove(engine.ReadUntil("bestmove", REPLY_MS), START, {"e2e4"}), "");
+}
+
+// A GUI may resize the tables the moment it reads a bestmove and ask at once
+// whether the engine is ready: "readyok" must follow the new tables, as it
+// does between searches, or the next search pays for making them. The resize
+// writes its "# get mem" line to standard error before it returns.
+TEST_F(Uci, ReadyokRightAfterABestmoveFollowsTheResizedTables) {
+    const std::string errors = dir + "/errors.txt";
+    PipedEngine engine(Exe(), dir, false, errors);
+    // The answer races the end of the search: one round may miss it.
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE(round);
+        const int64_t mib = round % 2 == 0 ? 48 : 24;
+        engine.Send("position startpos moves e2e4\ngo depth 4\n");
+        ASSERT_TRUE(StartsWith(engine.ReadUntil("bestmove", REPLY_MS).back(), "bestmove "));
+        engine.Send("setoption name Hash value " + std::to_string(mib) + "\nisready\n");
+        ASSERT_EQ(engine.ReadUntil("readyok", REPLY_MS).back(), "readyok");
+        EXPECT_EQ(TablesMade(errors, mib), round / 2 + 1)
+            << "readyok came before the tables of " << mib << " MB";
+    }
 }
 
 TEST_F(Uci, ASecondEngineSaysSoAndLeavesTheLearnFileAlone) {

@@ -333,6 +333,35 @@ TEST_F(Xboard, DepthLimitHoldsUntilNewGame) {
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }
 
+// Sudden death down to a few hundredths of a second, with and without an
+// increment: every clock buys a search, which finds the mate in one (a1a8,
+// among some forty moves), and the longer clocks are answered well within themselves.
+TEST_F(Xboard, ShortClocksStillSearchAndFindAMateInOne) {
+    PipedEngine engine(dir + "/tarnvik", dir);
+    engine.Send("xboard\nprotover 2\n");
+    ASSERT_TRUE(StartsWith(engine.ReadUntil("feature done=1", REPLY_MS).back(), "feature done=1"));
+    for (int centiseconds : {3, 10, 50, 100, 150}) {
+        for (const char *increment : {"0", "1"}) {
+            const std::string clock = std::to_string(centiseconds);
+            SCOPED_TRACE(clock + " cs, increment " + increment);
+            engine.Send(std::string("new\nlevel 0 1 ") + increment +
+                        "\nsetboard 6k1/5ppp/8/8/8/1N1N1N2/1PP2PPP/R3K1N1 w - - 0 30\ntime " + clock +
+                        "\notim " + clock + "\ngo\n");
+            auto start = std::chrono::steady_clock::now();
+            Lines lines = engine.ReadUntil("move ", REPLY_MS);
+            auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+            EXPECT_EQ(MoveShown(lines), "a1a8");
+            if (centiseconds >= 50) {
+                EXPECT_LT(took, centiseconds * 10 / 2);
+            }
+        }
+    }
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
 // A limited level's ponder search that the opponent's other move abandons
 // shows nothing more: the first thinking line after that move is the new
 // search's first iteration, not the abandoned search's choice.
@@ -354,6 +383,29 @@ TEST_F(Xboard, ALimitedLevelShowsNoLineOfAnAbandonedPonderSearch) {
     thinking = ThinkingLines(lines);
     ASSERT_FALSE(thinking.empty());
     EXPECT_EQ(thinking.front().depth, 2) << "a line of the abandoned search came first";
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
+// An interface may resize the tables the moment it reads the engine's move,
+// pondering or not: the "pong" that follows must come once the new tables
+// are made, which write their "# get mem" line to standard error first.
+TEST_F(Xboard, MemoryRightAfterAMoveIsInForceBeforeThePong) {
+    const std::string errors = dir + "/errors.txt";
+    PipedEngine engine(dir + "/tarnvik", dir, false, errors);
+    engine.Send("xboard\nprotover 2\n");
+    ASSERT_TRUE(StartsWith(engine.ReadUntil("feature done=1", REPLY_MS).back(), "feature done=1"));
+    for (int round = 0; round < 6; round++) {
+        SCOPED_TRACE(round);
+        const int64_t mib = round % 2 == 0 ? 48 : 24;
+        engine.Send(std::string("new\nst 0.05\n") + (round < 3 ? "easy" : "hard") + "\ne2e4\n");
+        ASSERT_NE(MoveShown(engine.ReadUntil("move ", REPLY_MS)), "");
+        const std::string pong = "pong " + std::to_string(round);
+        engine.Send("memory " + std::to_string(mib) + "\nping " + std::to_string(round) + "\n");
+        ASSERT_EQ(engine.ReadUntil(pong, REPLY_MS).back(), pong);
+        EXPECT_EQ(TablesMade(errors, mib), round / 2 + 1)
+            << "pong came before the tables of " << mib << " MB";
+    }
     engine.Send("quit\n");
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }

@@ -74,7 +74,8 @@ protected:
 
     // Runs the engine with the given standard input. argv0 is the program path
     // it is told it was started as; it runs in cwd (default: its directory).
-    // With marked set, the marker of a running engine is made before it starts.
+    // With marked set, the marker of a running engine is made before it starts
+    // (only its name taken, without an engine's answer, when markerAnswers is false).
     EngineRun RunEngine(const std::string &input, std::string argv0 = "", std::string cwd = "",
                         bool marked = false) {
         if (argv0.empty()) argv0 = Path("tarnvik");
@@ -83,8 +84,8 @@ protected:
         pid_t child = fork();
         if (child == 0) {
             if (unshare(CLONE_NEWNET) != 0) unshare(CLONE_NEWUSER | CLONE_NEWNET);
-            alarm(60);                         // an engine that blocks fails its test instead of hanging it
-            if (marked) HoldInstanceMarker();  // the socket stays open across exec
+            alarm(60);  // an engine that blocks fails its test instead of hanging it
+            if (marked) HoldInstanceMarker(markerAnswers);  // the socket stays open across exec
             for (std::string &setting : environment) putenv(setting.data());
             if (addressLimit != 0) {
                 rlimit limit{addressLimit, addressLimit};
@@ -141,5 +142,6 @@ protected:
     std::string dir;
     std::string program = "tarnvik";       // the program RunEngine starts, in dir
     rlim_t addressLimit = 0;               // the memory RunEngine's program may map; 0: no limit
+    bool markerAnswers = true;             // a marked run's marker answers as a running engine's does
     std::vector<std::string> environment;  // NAME=VALUE settings for RunEngine's program
 };

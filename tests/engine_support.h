@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -47,8 +48,10 @@ inline void InitEngineQuietly(const std::string &config) {
     ASSERT_EQ(ok, 1);
 }
 
-// Binds the name a running engine of this user holds, as a running engine would.
-inline void HoldInstanceMarker() {
+// Binds the name a running engine of this user holds and listens on it, as a
+// running engine does; with answers false it only binds the name, as anyone
+// could who wants to switch the user's learning off.
+inline void HoldInstanceMarker(bool answers = true) {
     int marker = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -56,6 +59,17 @@ inline void HoldInstanceMarker() {
     memcpy(address.sun_path + 1, name.data(), name.size());
     bind(marker, reinterpret_cast<sockaddr *>(&address),
          socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
+    if (answers) listen(marker, 4);
+}
+
+// How often an engine whose standard error went to the file made hash tables
+// of mib MB: each making ends with its "# get mem" line.
+inline int TablesMade(const std::string &errorFile, int64_t mib) {
+    std::ifstream in(errorFile);
+    const std::string made = "# get mem " + std::to_string(mib << 20) + " byte(s) ";
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line == made;
+    return count;
 }
 
 // A fixture for dialogues with one engine program: a fresh folder holding a copy

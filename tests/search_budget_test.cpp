@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "search/budget.h"
+#include "search/clock.h"
 
 namespace {
 
@@ -58,15 +60,19 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
         {"a long game", 1000, 0, 0, 200, 0, (1000 - 20 - 10 * 5) / 30},
         {"little time at move 120", 300, 0, 0, 120, 0, (300 - 20 - 29 * 5) / 30},
         // A short clock keeps at most half of what is left after the lag
-        // reserve for the overhead of the moves to come, but 1 cs for each at
-        // least, and thinks with the rest.
+        // reserve for the overhead of the moves to come, and thinks with the
+        // rest; any clock of 2 cs or more buys at least 1 cs.
         {"short clock at move 120", 160, 0, 0, 120, 0, (160 - 20) / 2 / 30},
-        {"too little to think", 70, 0, 0, 120, 0, 0},
-        {"nothing beyond the lag reserve", 21, 0, 0, 0, 0, 0},
+        {"little to think with", 70, 0, 0, 120, 0, 1},
+        {"nothing beyond the lag reserve", 21, 0, 0, 0, 0, 1},
         {"10 s, first move", 1000, 0, 0, 0, 0, (1000 - 20) / 2 / 30},
         {"10 s, 40 moves made, 4 s left", 400, 0, 0, 40, 0, (400 - 20) / 2 / 30},
-        {"3 s, first move", 300, 0, 0, 0, 0, (300 - 20 - 149 * 1) / 30},
-        {"1 s, first move", 100, 0, 0, 0, 0, 0},
+        {"3 s, first move", 300, 0, 0, 0, 0, (300 - 20) / 2 / 30},
+        {"1.5 s, first move", 150, 0, 0, 0, 0, (150 - 20) / 2 / 30},
+        {"1 s, first move", 100, 0, 0, 0, 0, (100 - 20) / 2 / 30},
+        {"0.3 s, inside the lag reserve", 30, 0, 0, 0, 0, 1},
+        {"2 cs", 2, 0, 0, 0, 0, 1},
+        {"1 cs", 1, 0, 0, 0, 0, 0},
         {"40 moves in 3 s", 300, 0, 40, 0, 0, (300 - 20) / 2 / 40},
         // A short clock's increment pays the overhead of its moves, or part of it.
         {"2 s + 0.02 s, first move", 200, 2, 0, 0, 0, (200 - 20) / 30 + 1},
@@ -79,13 +85,13 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
         {"2 min + 1 s", 12000, 100, 0, 0, 0, (12000 - 20) / 30 + 75},
         {"2 min + 0.02 s", 12000, 2, 0, 0, 0, (12000 - 20 - 149 * 3) / 30 + 1},
         {"increment larger than the clock", 50, 300, 0, 10, 0, 30},
-        {"increment, clock at the reserve", 20, 300, 0, 10, 0, 0},
+        {"increment, clock at the reserve", 20, 300, 0, 10, 0, 1},
         {"40 moves + 1 s", 6000, 100, 40, 0, 0, (6000 - 20) / 40 + 75},
         // Fixed time: exactly as set, unless the clock itself is shorter.
         {"st 2, time 200", 200, 0, 0, 0, 200, 200},
         {"st 2, time 10000", 10000, 0, 0, 0, 200, 200},
         {"st 2, time 199", 199, 0, 0, 0, 200, 179},
-        {"st 2, time 15", 15, 0, 0, 0, 200, 0},
+        {"st 2, time 15", 15, 0, 0, 0, 200, 1},
         {"st 5, increment ignored", 100000, 500, 40, 3, 500, 500},
         // Hostile numbers: no negative budget, no overflow.
         {"clock already passed", -5, 0, 0, 0, 0, 0},
@@ -100,12 +106,53 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
     }
 }
 
+// However little is left beyond the lag reserve, every clock of 2 cs or more
+// buys a search, which stops (at 95 % of the budget) before the clock runs
+// out; beyond that smallest search a clock's budget stays out of the reserve.
+TEST(MoveBudget, EveryClockOfTwoCentisecondsBuysASearchThatStopsInTime) {
+    const struct {
+        const char *what;
+        int64_t increment;
+        int movesPerPeriod, movesPlayed;
+        int64_t fixedTime;
+    } controls[] = {
+        {"sudden death, first move", 0, 0, 0, 0},
+        {"sudden death, move 149", 0, 0, 149, 0},
+        {"increment 1 s", 100, 0, 20, 0},
+        {"increment 0.02 s", 2, 0, 20, 0},
+        {"40 moves, the first", 0, 40, 0, 0},
+        {"40 moves, the last", 0, 40, 39, 0},
+        {"st 5", 0, 0, 0, 500},
+    };
+    for (const auto &c : controls) {
+        for (int64_t lag : {int64_t(0), LAG_RESERVE, int64_t(500)}) {
+            for (int64_t clock = 0; clock <= 1000; clock++) {
+                SCOPED_TRACE(std::string(c.what) + ", lag reserve " + std::to_string(lag) + ", clock " +
+                             std::to_string(clock));
+                const int64_t budget =
+                    MoveBudget(clock, c.increment, c.movesPerPeriod, c.movesPlayed, c.fixedTime, lag);
+                if (clock < 2) {
+                    ASSERT_EQ(budget, 0);
+                    continue;
+                }
+                ASSERT_GE(budget, 1);
+                ASSERT_LT(StopThreshold(budget), clock);
+                if (c.fixedTime == 0) {
+                    ASSERT_LE(budget, clock - lag > 1 ? clock - lag : 1);
+                }
+            }
+        }
+    }
+}
+
 // Played out move by move over a 150-move game, with each move taking 95 % of
 // its budget and the overhead on top, no control lets the clock run out. The
-// long controls are charged 5 cs a move; 15 s for a whole game keeps at most
-// half its clock for 150 moves of overhead, so it is charged 3; the fast ones
-// 1 cs: about what a move costs beyond its thinking when the machine is busy,
-// and more than twice what it costs on an idle one.
+// smallest budget, 1 cs, stops its search at the next tick of the clock: half
+// a centisecond on average. The long controls are charged 5 cs a move; 15 s
+// for a whole game keeps at most half its clock for 150 moves of overhead, so
+// it is charged 3; the fast ones 1 cs: about what a move costs beyond its
+// thinking when the machine is busy, and more than twice what it costs on an
+// idle one. Times in tenths of a centisecond.
 TEST(MoveBudget, WholeGamesNeverPassTheClock) {
     struct Control {
         int64_t base, increment;
@@ -115,15 +162,16 @@ TEST(MoveBudget, WholeGamesNeverPassTheClock) {
                     {1000, 0, 40, 5}, {300, 50, 0, 5}, {1000, 0, 0, 1},    {300, 0, 0, 1},
                     {200, 2, 0, 1},   {100, 1, 0, 1},  {800, 8, 0, 1},     {500, 0, 40, 1}};
     for (const Control &c : controls) {
-        int64_t clock = c.base;
+        int64_t clock = c.base * 10;
         for (int played = 0; played < 150; played++) {
-            int64_t budget = MoveBudget(clock, c.increment, c.movesPerPeriod, played, 0);
+            int64_t budget = MoveBudget(clock / 10, c.increment, c.movesPerPeriod, played, 0);
             ASSERT_GE(budget, 0);
-            clock -= budget * 95 / 100 + c.overhead;
+            const int64_t search = budget == 1 ? 5 : budget * 95 / 100 * 10;
+            clock -= search + c.overhead * 10;
             ASSERT_GT(clock, 0) << c.base << "+" << c.increment << " per " << c.movesPerPeriod << " at move "
                                 << played;
-            clock += c.increment;
-            if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base;
+            clock += c.increment * 10;
+            if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base * 10;
         }
     }
 }

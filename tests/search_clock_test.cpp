@@ -27,14 +27,21 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentOfTheBudget) {
     EXPECT_EQ(StopThreshold(21), 19);
     EXPECT_EQ(StopThreshold(0), 0);
 
+    // A positive budget, however small, waits for the first complete
+    // iteration: a scored root move alone was compared with nothing.
+    for (int64_t budget : {int64_t(750), int64_t(1)}) {
+        DecisionInput.budget = budget;
+        StopFlag = 0;
+        ClockStart = ReadClock() - 713;
+        BestMove = 0;
+        CompletedDepth = 0;
+        EXPECT_EQ(TestClock(), 0) << budget;
+        BestMove = Parse("e2e4");
+        EXPECT_EQ(TestClock(), 0) << budget;
+        CompletedDepth = FIRST_ITERATION;
+        EXPECT_EQ(TestClock(), 1) << budget;
+    }
     DecisionInput.budget = 750;
-    StopFlag = 0;
-    ClockStart = ReadClock() - 713;
-    // A positive budget waits for the first scored root move.
-    BestMove = 0;
-    EXPECT_EQ(TestClock(), 0);
-    BestMove = Parse("e2e4");
-    EXPECT_EQ(TestClock(), 1);
     StopFlag = 0;
     ClockStart = ReadClock() - 650;
     EXPECT_EQ(TestClock(), 0);
@@ -46,6 +53,7 @@ TEST_F(ClockAndReport, ClockStopsAtNinetyFivePercentOfTheBudget) {
     // With no budget the first reading stops the search, CLOCK_CHECK_NODES in,
     // scored move or not.
     BestMove = 0;
+    CompletedDepth = 0;
     DecisionInput.budget = 0;
     NodeCount = 0;
     NextClockTest = CLOCK_CHECK_NODES;

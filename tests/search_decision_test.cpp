@@ -312,7 +312,8 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
 }
 
 // What the result says about how the search ended and whether its score is
-// the position's: a search among some root moves is not learnt.
+// the position's: a search among some root moves, or stopped before its first
+// iteration compared them all, is not learnt.
 TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
     static Move someMoves[3];
     struct Case {
@@ -322,24 +323,32 @@ TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
         uint64_t nodeLimit;
         int allowed;  // root moves named: 0 none, 1 one, 3 every legal move (one twice)
         int stopped, learnt;
+        SearchControl control = nullptr;
+        const char *fen = "k7/8/8/8/8/8/8/K6r w - -";  // in check, with two legal moves: Ka2 and Kb2
     } cases[] = {
         {"deepened as far as asked", 100000, 3, 1, 0, 0, 0, 1},
         {"with a helper thread", 100000, 3, 2, 0, 0, 0, 1},
         {"the node limit", 100000, LAST_ITERATION, 1, 20000, 0, 1, 1},
         {"the clock", 1, LAST_ITERATION, 1, 0, 0, 1, 1},
+        // The caller stops it at the first clock reading, a few root moves
+        // into the start position's first iteration.
+        {"inside the first iteration", 100000, LAST_ITERATION, 1, 0, 0, 1, 0,
+         [] { return int(SearchStopNow); }, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
         {"one root move of two", 100000, 3, 1, 0, 1, 0, 0},
         {"every root move named", 100000, 3, 1, 0, 3, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         BookClear();
-        // In check, with two legal moves: Ka2 and Kb2.
-        ASSERT_EQ(ReadFen("k7/8/8/8/8/8/8/K6r w - -"), 1);
-        someMoves[0] = someMoves[1] = Parse("a1b2");
-        someMoves[2] = Parse("a1a2");
+        ASSERT_EQ(ReadFen(c.fen), 1);
+        if (c.allowed) {
+            someMoves[0] = someMoves[1] = Parse("a1b2");
+            someMoves[2] = Parse("a1a2");
+        }
         Input.budget = c.budget;
         Input.threads = c.threads;
         Input.nodeLimit = c.nodeLimit;
+        Input.control = c.control;
         Input.searchMoves = c.allowed ? someMoves : nullptr;
         Input.searchMoveCount = c.allowed;
         Move m = 0;
@@ -350,6 +359,7 @@ TEST_F(Decision, ResultSaysHowTheSearchEndedAndWhetherItWasLearnt) {
     }
     Input.threads = 1;
     Input.nodeLimit = 0;
+    Input.control = nullptr;
     Input.searchMoves = nullptr;
     Input.searchMoveCount = 0;
 }

@@ -352,6 +352,11 @@ void Go(char *rest, uint64_t goNumber) {
     // Analysis and pondering answer only when the GUI asks, even if the search ended sooner.
     if (HoldsBudget) WaitForRelease(goNumber, Pondering);
     if (Pondering && PonderHitFor(goNumber)) LearnDecision(result);
+    // The search is over before its answer goes out: a GUI may send "setoption"
+    // and "isready" the moment it reads "bestmove", and the reader answers an
+    // "isready" at once only while a search runs. Ended first, that "isready"
+    // waits its turn behind the setoption, so that "readyok" follows the new tables.
+    SearchEnds(goNumber);
     char text[6], reply[6];
     if (best == 0) {
         UciSend("bestmove 0000");

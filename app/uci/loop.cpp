@@ -80,8 +80,11 @@ void UciLoop() {
         } else if (strcmp(command, "setoption") == 0) {
             SetOption(cursor);
         } else if (strcmp(command, "go") == 0) {
-            if (!GoPerft(cursor)) Go(cursor, goNumber);
-            SearchEnds(goNumber);
+            // A search ends itself before its bestmove; perft ends once its lines are out.
+            if (GoPerft(cursor))
+                SearchEnds(goNumber);
+            else
+                Go(cursor, goNumber);
         }
     }
 }

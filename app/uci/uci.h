@@ -52,7 +52,9 @@ void SetPosition(char *rest);  // position.cpp
 // A move in UCI coordinates, legal here, with its promotion letter exactly
 // when it promotes; 0 otherwise. position.cpp
 int ReadUciMove(const char *word, Move *out);
-void Go(char *rest, uint64_t goNumber);  // go.cpp
+// The search of a "go" and its bestmove; the search counts as ended (SearchEnds)
+// before the bestmove is sent. go.cpp
+void Go(char *rest, uint64_t goNumber);
 // "go perft N" (perft.cpp): 1 when the line asked for it, answered or refused.
 int GoPerft(char *rest);
 void UciLoop();  // loop.cpp
