@@ -215,7 +215,8 @@ TEST(ConsoleReport, LineHasFixedColumnsAndAtMost14Moves) {
     std::string fourteen;
     for (int i = 0; i < 14; ++i) fourteen += i % 2 ? "e7e5 " : "e2e4 ";
     // A proven mate shows as xboard's 100000 + N (mated: -100000 - N); a
-    // bound at a mate score is no proof and shows as its number.
+    // bound at a mate score is no proof and shows as its number, and a lower
+    // bound ends in xboard's "!".
     struct Case {
         int depth, score, bound;
         int64_t elapsed;
@@ -228,7 +229,8 @@ TEST(ConsoleReport, LineHasFixedColumnsAndAtMost14Moves) {
         {5, MATE_SCORE - 5, ExactScore, 0, 0, promotion, " 5 100003    0          0 e7e8q "},
         {5, MATE_SCORE - 1, ExactScore, 0, 0, promotion, " 5 100001    0          0 e7e8q "},
         {6, 4 - MATE_SCORE, ExactScore, 0, 0, two, " 6 -100002    0          0 e2e4 e7e5 "},
-        {5, MATE_SCORE - 5, LowerBoundScore, 0, 0, promotion, " 5 99999    0          0 e7e8q "},
+        {5, MATE_SCORE - 5, LowerBoundScore, 0, 0, promotion, " 5 99999    0          0 e7e8q!"},
+        {4, 250, LowerBoundScore, 0, 0, two, " 4   25    0          0 e2e4 e7e5!"},
         {9, MATE_BOUND, ExactScore, 0, 0, promotion, " 9 99990    0          0 e7e8q "},
         {12, 0, ExactScore, 10, 99999999999ULL, twenty, "12    0   10 99999999999 " + fourteen},
     };

@@ -45,8 +45,12 @@ bool ReadThinking(const std::string &line, Thinking *out) {
     out->score = score;
     out->moves.clear();
     char move[8];
-    for (const char *p = line.c_str() + used; std::sscanf(p, "%7s %n", move, &used) == 1; p += used)
-        out->moves.push_back(move);
+    // A bound's line ends in "!" (a lower bound) or "?" (an upper bound).
+    for (const char *p = line.c_str() + used; std::sscanf(p, "%7s %n", move, &used) == 1; p += used) {
+        std::string text = move;
+        if (!text.empty() && (text.back() == '!' || text.back() == '?')) text.pop_back();
+        out->moves.push_back(text);
+    }
     return true;
 }
 

@@ -36,6 +36,9 @@ char *FormatSearchLine(char *buffer, const SearchLine &report) {
         used += std::snprintf(buffer + used, REPORT_LINE_BYTES - size_t(used), "%s ",
                               MoveToText(report.moves[i], text));
     }
+    // xboard reads a "!" as the last character of the line as a lower bound (a
+    // fail-high), so that an interface does not show it as the line's score.
+    if (report.bound == LowerBoundScore && used > 0 && buffer[used - 1] == ' ') buffer[used - 1] = '!';
     return buffer;
 }
 
