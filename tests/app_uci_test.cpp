@@ -463,14 +463,16 @@ TEST_F(Uci, MatesAreShownAtTheirDistanceAndSearchesGoOnPastThem) {
     EXPECT_EQ(lines.back(), "bestmove e7e8 ponder c8e8");
     ExpectNoPlainLineAfterAMateBound(lines);
 
-    // Analysis goes on after the mate until stopped, deepening all the while.
+    // Analysis goes on after the mate until stopped, deepening all the while
+    // (the mate is proven by depth 6, where a timed search would stop).
     engine.Send(mateInFive + "go infinite\n");
-    lines = engine.ReadUntil("bestmove", QUIET_MS);
+    lines = engine.ReadUntil("info depth 20 ", REPLY_MS);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(StartsWith(lines.back(), "info depth 20 ")) << lines.back();
     EXPECT_FALSE(Contains(lines, "bestmove"));
     engine.Send("stop\n");
     std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
     lines.insert(lines.end(), rest.begin(), rest.end());
-    EXPECT_TRUE(Contains(lines, "info depth 20 ")) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(), "bestmove e7e8 ponder c8e8");
     ExpectNoPlainLineAfterAMateBound(lines);
 
