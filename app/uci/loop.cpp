@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "app/learnfile.h"
 #include "app/uci/uci.h"
 #include "board/board.h"
 #include "search/search.h"

@@ -8,6 +8,7 @@
 
 #include "app/hashsize.h"
 #include "app/learnfile.h"
+#include "app/startup.h"
 #include "app/xboard/xboard.h"
 #include "app/xboard/game.h"
 #include "app/input.h"

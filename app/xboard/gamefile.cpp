@@ -17,6 +17,7 @@
 #include "app/xboard/game.h"
 #include "board/board.h"
 #include "util/files.h"
+#include "util/text.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/xboard/searchline.h"
 #include "app/xboard/xboard.h"
 #include "app/input.h"
+#include "app/startup.h"
 #include "app/xboard/timecontrol.h"
 #include "board/board.h"
 #include "board/gamerecord.h"

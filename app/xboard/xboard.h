@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/startup.h"
+#include "app/datafiles.h"
 #include "search/search.h"
 
 // The command loop and its state: commands.cpp.
