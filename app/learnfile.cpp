@@ -17,6 +17,7 @@
 #include "app/datafiles.h"
 #include "book/book.h"
 #include "config/config.h"
+#include "util/filelock.h"
 #include "util/files.h"
 
 namespace {
