@@ -574,7 +574,15 @@ const char *const RESTART_OPTIONS[] = {"MultiPV", "Play Style", "Clear Hash"};
 // The reader acts on "?" alone: it stops the engine's own search at once.
 const ReaderWord XBOARD_WORDS[] = {{"?", ReaderStop}};
 const ReaderProtocol XBOARD_READER = {
-    XBOARD_WORDS, 1, &COMMAND_DELIMITERS, LINE_READ_CHARS, 1, 0, 0, nullptr, nullptr,
+    .words = XBOARD_WORDS,
+    .wordCount = int(sizeof XBOARD_WORDS / sizeof XBOARD_WORDS[0]),
+    .delimiters = &COMMAND_DELIMITERS,
+    .maxLineBytes = LINE_READ_CHARS,
+    .cutLongLines = 1,
+    .controlBytesAsBlanks = 0,
+    .stopAtEnd = 0,
+    .answer = nullptr,
+    .tooLong = nullptr,
 };
 
 bool Matches(const Command &command, const char *word) {
