@@ -11,6 +11,7 @@
 #include "app/xboard/game.h"
 #include "app/xboard/timecontrol.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "board/position.h"
 
 namespace {

@@ -9,10 +9,11 @@
 #include "app/hashsize.h"
 #include "app/startup.h"
 #include "app/xboard/xboard.h"
-#include "app/xboard/game.h"
+#include "app/xboard/gamefile.h"
 #include "app/input.h"
 #include "app/xboard/timecontrol.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "config/config.h"
 #include "eval/eval.h"
 #include "search/budget.h"
@@ -632,23 +633,19 @@ void DispatchLine(char *line) {
 
 int RunsWhileThinking(const char *line, int pondering) {
     if (!pondering) return LineDuringAnalysis(line) == DuringAnalysis::RunsBeside;
-    char copy[TEXT_BUFFER_BYTES];
-    JoinText(copy, sizeof copy, line);
-    char *cursor = copy;
-    const char *word = NextCommandWord(&cursor);
+    char copy[TEXT_BUFFER_BYTES], *rest;
+    const char *word = FirstWordOf(line, copy, &rest);
     return word == nullptr || InList(word, WHILE_THINKING);
 }
 
 DuringAnalysis LineDuringAnalysis(const char *line) {
-    char copy[TEXT_BUFFER_BYTES];
-    JoinText(copy, sizeof copy, line);
-    char *cursor = copy;
-    const char *word = NextCommandWord(&cursor);
+    char copy[TEXT_BUFFER_BYTES], *rest;
+    const char *word = FirstWordOf(line, copy, &rest);
     if (word == nullptr || InList(word, WHILE_THINKING) || InList(word, BESIDE_ANALYSIS))
         return DuringAnalysis::RunsBeside;
     if (InList(word, RESTART_ANALYSIS)) return DuringAnalysis::Restarts;
     if (strcmp(word, "option") == 0) {
-        char *name = cursor + strspn(cursor, " ");
+        char *name = rest + strspn(rest, " ");
         name[strcspn(name, "=\r\n")] = '\0';
         return InList(name, RESTART_OPTIONS) ? DuringAnalysis::Restarts : DuringAnalysis::RunsBeside;
     }

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "app/xboard/xboard.h"
-#include "app/xboard/game.h"
 #include "board/board.h"
 #include "util/files.h"
 #include "util/text.h"

@@ -20,3 +20,9 @@ int LeadingInteger(const char *text) {
 }
 
 char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
+
+char *FirstWordOf(const char *line, char (&copy)[TEXT_BUFFER_BYTES], char **rest) {
+    JoinText(copy, sizeof copy, line);
+    *rest = copy;
+    return NextCommandWord(rest);
+}

@@ -48,6 +48,10 @@ char *RestOfLine(LineWords *words);
 // A whole number with the leading-integer rule; text that is no number counts as 0.
 int LeadingInteger(const char *text);
 char *NextCommandWord(char **cursor);
+// The first word of a line that must stay as it is (one the queue still
+// holds): the line is copied into copy, cut to fit, and the word cut there;
+// *rest is set just past it. Null when the line holds no word.
+char *FirstWordOf(const char *line, char (&copy)[TEXT_BUFFER_BYTES], char **rest);
 
 // The options: options.cpp. Set through "option NAME=VALUE"; -1 while the
 // configuration's setting stands.
