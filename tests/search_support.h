@@ -6,8 +6,8 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "search/search.h"
 #include "search/ordering.h"
+#include "search/search.h"
 #include "search/state.h"
 
 // A decision input that repeats: a fixed seed, no book, the "attack mid" style.

@@ -1,8 +1,6 @@
 // The file lock between holders in one process, as between programs, and
 // against whatever a user or an attacker on the same machine leaves at the
 // lock file's name.
-#include "util/filelock.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+
+#include "util/filelock.h"
 
 namespace fs = std::filesystem;
 

@@ -2,23 +2,20 @@
 // dispatched on its first word in a fixed order (the protocol depends on that
 // order), and the engine's turn after a user's move or "go" (thinking.cpp).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/hashsize.h"
-#include "app/startup.h"
-#include "app/xboard/xboard.h"
-#include "app/xboard/gamefile.h"
 #include "app/input.h"
+#include "app/startup.h"
+#include "app/xboard/gamefile.h"
 #include "app/xboard/timecontrol.h"
+#include "app/xboard/xboard.h"
 #include "board/board.h"
 #include "board/gamerecord.h"
-#include "config/config.h"
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
-#include "search/state.h"
 #include "search/strength.h"
 #include "util/text.h"
 

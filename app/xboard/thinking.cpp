@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/xboard/game.h"
-#include "app/xboard/searchline.h"
-#include "app/xboard/xboard.h"
 #include "app/input.h"
 #include "app/startup.h"
+#include "app/xboard/game.h"
+#include "app/xboard/searchline.h"
 #include "app/xboard/timecontrol.h"
+#include "app/xboard/xboard.h"
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "eval/eval.h"
