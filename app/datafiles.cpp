@@ -123,8 +123,8 @@ const char *ProgramFolder() { return strchr(ProgramDir, '/') != nullptr ? Progra
 }  // namespace
 
 void FindDataDirs() {
-    // The files beside the program, in a directory the user can write: today's
-    // layout, used as it always was.
+    // The files beside the program, in a directory the user can write: the
+    // learn file and the game file go beside them.
     if (NameExists(MakeFilePath(ProgramDir, CONFIG_FILE_NAME))) {
         if (access(ProgramFolder(), W_OK) == 0) return;
     } else {
