@@ -23,6 +23,11 @@ inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = 
     return input;
 }
 
+// Forgets the line the last decision kept for the next one (it belongs to
+// another game now), so that a decision on this position searches the same
+// way however many decisions came before it.
+inline void ForgetLastLine() { LastLineGameKey = ~Pos.startKey; }
+
 // Builds the attack, hash and evaluation tables; the start-up report stays out of the test output.
 inline void InitSearchQuietly(int hashSize) {
     InitAttackTables();
