@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/xboard/game.h"
 #include "app/xboard/gamefile.h"
 #include "app/xboard/xboard.h"
 #include "board/board.h"

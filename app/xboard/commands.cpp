@@ -19,7 +19,6 @@
 #include "search/strength.h"
 #include "util/text.h"
 
-char GameFileName[TEXT_BUFFER_BYTES];
 int64_t TimePerMove = START_BUDGET;
 int ForceMode = 0;
 int PostThinking = 1;

@@ -7,10 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/datafiles.h"
 #include "board/position.h"
 #include "util/files.h"
 
 constexpr size_t GAME_FILE_BYTES = POSITION_BYTES;
+
+// The game file "save" and "load" take when they name none: the default game
+// file in LearnDir at start-up, then the last one saved or loaded.
+extern char GameFileName[TEXT_BUFFER_BYTES];
 
 // The game in play to the file at path (SaveGame), or from it (LoadGame); once
 // either succeeds, the path is the game file name a "save" or "load" without

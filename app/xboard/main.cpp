@@ -5,6 +5,7 @@
 #include "app/datafiles.h"
 #include "app/learnfile.h"
 #include "app/startup.h"
+#include "app/xboard/gamefile.h"
 #include "app/xboard/xboard.h"
 #include "util/text.h"
 

@@ -1,6 +1,6 @@
 // The xboard front end (the program tarnvik): what its files share. The
 // command loop reads one line at a time and keeps the state the commands set
-// (force mode, time budget, game file name; the options are kept beside it);
+// (force mode, time budget; the options and the game file are kept beside it);
 // the engine's searches (moving, pondering, analysis) run from it.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include "util/text.h"
 
 // The command loop and its state: commands.cpp.
-extern char GameFileName[TEXT_BUFFER_BYTES];
 extern int64_t TimePerMove;  // centiseconds for one move decision
 extern int ForceMode;
 extern int PostThinking;  // thinking lines shown ("post", the default) or not ("nopost")
