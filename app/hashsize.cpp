@@ -1,9 +1,10 @@
 // The transposition tables sized in megabytes, as interfaces ask for them
 // (UCI's Hash option, xboard's memory command), and the search threads an
 // interface may have.
+#include "app/hashsize.h"
+
 #include <cstdio>
 
-#include "app/hashsize.h"
 #include "search/search.h"
 #include "search/trans.h"
 #include "util/machine.h"

@@ -1,14 +1,23 @@
-// The learn file over one run: the decision whether the run writes it, loading
+// The learn file over one run: the decision whether the run writes it (the
+// instance marker tells whether another engine of this user runs), loading
 // it (or the book), and writing it back at the end without losing what another
 // program (a second engine, the learn tool) wrote while this run went on.
 #include "app/learnfile.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
-#include "app/startup.h"
+#include "app/datafiles.h"
 #include "book/book.h"
 #include "config/config.h"
+#include "util/filelock.h"
 #include "util/files.h"
 
 namespace {
@@ -42,9 +51,6 @@ FileIdentity LearnFileAtStart = {};
 // The run lock, held by an engine that will write the learn file, from its
 // start on; the write lock is added at the end.
 FileLock LearnLock = NO_FILE_LOCK;
-
-// Why the user's data folder could not be made, for the end-of-run message.
-char LearnDirProblem[FILE_PATH_BYTES + 128] = "";
 
 bool LearnFileIsWritten() { return RunWritesLearnFile(-1) != 0; }
 
@@ -151,6 +157,104 @@ void ReportUnwritten(const char *path, FileStatus status, const char *lead) {
 
 }  // namespace
 
+int SecondInstance = 0;
+
+namespace {
+
+// The instance marker is a socket bound in the abstract namespace: the kernel
+// drops the name when the process ends in any way, a crash or a kill included,
+// so a dead engine can never leave learning disabled behind it. The name ends
+// in the user's number: each user learns in a learn file of their own, so one
+// user's engine must not keep another's from writing. Any local user can bind
+// any abstract name, though, so the name alone proves nothing: the holder must
+// answer a connection, and the kernel then vouches for its user.
+constexpr char INSTANCE_NAME[] = "tarnvik.instance.";
+// Connections of engines asking who holds the marker that may wait at once;
+// the holder's thread takes each as it comes.
+constexpr int MARKER_BACKLOG = 16;
+
+// The address of a name in the abstract namespace; its length, 0 when the name does not fit.
+socklen_t AbstractAddress(const char *name, sockaddr_un *address) {
+    memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    const size_t length = strlen(name);
+    if (length + 1 > sizeof address->sun_path) return 0;
+    // sun_path[0] stays 0: that selects the abstract namespace.
+    memcpy(address->sun_path + 1, name, length);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// Takes every connection to the marker and closes it at once: the asker has
+// learnt who holds the marker when its connection was made, and taken
+// connections cannot fill the queue, however many engines start. A failure
+// other than an interruption ends the thread; askers then find the queue full
+// and, unable to tell, write their learn file too, which its lock keeps safe.
+void AnswerMarkerAskers(int marker) {
+    for (;;) {
+        int asker = accept4(marker, nullptr, nullptr, SOCK_CLOEXEC);
+        if (asker >= 0)
+            close(asker);
+        else if (errno != EINTR && errno != ECONNABORTED)
+            return;
+    }
+}
+
+}  // namespace
+
+int TakeInstanceMarker(const char *name) {
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(name, &address);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (length == 0 || fd < 0) {
+        if (fd >= 0) close(fd);
+        return 0;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+        close(fd);
+        return 0;
+    }
+    // Held from here on, kept open until the process ends; answering askers is
+    // a courtesy that only a full queue would miss.
+    if (listen(fd, MARKER_BACKLOG) == 0) {
+        try {
+            std::thread(AnswerMarkerAskers, fd).detach();
+        } catch (...) {
+        }
+    }
+    return 1;
+}
+
+int MarkerHeldByUser(const char *name, unsigned user) {
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(name, &address);
+    // Non-blocking: a holder whose queue is full refuses at once instead of keeping this engine waiting.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (length == 0 || fd < 0) {
+        if (fd >= 0) close(fd);
+        return 0;
+    }
+    // The kernel records the holder's user when it starts listening, and
+    // hands it to whoever connects: that user cannot be forged.
+    ucred holder{};
+    socklen_t size = sizeof holder;
+    const int held = connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0 &&
+                     getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 && size == sizeof holder &&
+                     holder.uid == user;
+    close(fd);
+    return held ? 2 : 0;
+}
+
+int CheckSecondInstance() {
+    char name[sizeof INSTANCE_NAME + 16];
+    std::snprintf(name, sizeof name, "%s%u", INSTANCE_NAME, unsigned(getuid()));
+    if (TakeInstanceMarker(name)) return 0;
+    // Only a marker held by an engine of this user turns learning off: a name
+    // taken by another user, or by anything that does not answer, proves
+    // nothing, and this engine writes its learn file under the file's lock,
+    // which keeps any other writer's work.
+    return MarkerHeldByUser(name, unsigned(getuid()));
+}
+
 LearnWrite ConfiguredLearnWrite() {
     const char *value = GetConfigValue(LEARN_WRITE_KEY);
     if (strcmp(value, LEARN_WRITE_OFF) == 0) return LEARN_WRITE_DISABLED;
@@ -162,11 +266,6 @@ int RunWritesLearnFile(int frontEndChoice) {
     if (SecondInstance != 0) return 0;
     if (frontEndChoice >= 0) return frontEndChoice != 0;
     return ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
-}
-
-void NoteLearnDirProblem(const char *folder, int error) {
-    std::snprintf(LearnDirProblem, sizeof LearnDirProblem, "the folder %s cannot be made (%s)", folder,
-                  std::strerror(error));
 }
 
 int LoadLearnedOrBook(FILE *messages, int builtInSettings) {

@@ -1,10 +1,23 @@
-// What a run does with the learn file: whether it will write it, loading it (or
-// the book when it cannot be), and writing it back at the end under the lock
-// every writer of the file takes, so that nothing another program wrote
+// What a run does with the learn file: whether it will write it (not when
+// another engine of this user runs, which the instance marker tells), loading
+// it (or the book when it cannot be), and writing it back at the end under the
+// lock every writer of the file takes, so that nothing another program wrote
 // meanwhile is lost. Defined in app/learnfile.cpp; both front ends call it.
 #pragma once
 
 #include <cstdio>
+
+extern int SecondInstance;  // 2 when another engine of this user was running at start-up, else 0
+// 2 when an engine of this user was running at start-up: it holds the
+// instance marker, answers on it and the kernel names this user as its owner;
+// 0 otherwise, this process then holding the marker when the name was free.
+int CheckSecondInstance();
+// The marker's parts, under any name in the abstract namespace. Taking it
+// binds the name and answers every engine that asks who holds it: 1 when
+// this process now holds it. MarkerHeldByUser: 2 when a socket of that user
+// holds the name and answers, else 0.
+int TakeInstanceMarker(const char *name);
+int MarkerHeldByUser(const char *name, unsigned user);
 
 // The configuration's "learn file write": exactly "disable" writes nothing (a
 // value that kept its line end does not match), "always" writes even a run
@@ -30,7 +43,3 @@ void EndRun(int frontEndChoice = -1);
 // the file's write lock, merged with whatever another program wrote meanwhile,
 // or, when the learn file cannot take it, beside it as "NAME.unmerged".
 void WriteLearned();
-
-// Start-up could not make the user's data folder the learn file belongs in:
-// the end of the run names it and the reason when the file cannot be written.
-void NoteLearnDirProblem(const char *folder, int error);

@@ -1,6 +1,8 @@
 // The configuration file: key=value lines read once at start-up into ConfigTable.
-// Owns the table; the hash initialisation, the move decision and the end of a
-// run look settings up by key with GetConfigValue.
+// Owns the table; the front ends look settings up by key with GetConfigValue:
+// start-up (the hash size, and the book, style, threads and strength every
+// decision's input starts from), the learn file ("learn file write") and the
+// UCI options' defaults. The search reads none of them.
 #pragma once
 
 // One setting. Entries are put in front of the list, so the head holds the

@@ -7,9 +7,9 @@
 
 #include "board/position.h"
 #include "eval/attackmap.h"
+#include "eval/eval.h"
 #include "eval/evalcache.h"
 #include "eval/geometry.h"
-#include "eval/eval.h"
 #include "eval/tables.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "board/position.h"
 #include "eval/attackmap.h"
-#include "eval/geometry.h"
 #include "eval/eval.h"
+#include "eval/geometry.h"
 #include "eval/tables.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Time budget of one move decision: the console's "time" rule without a known
 // control, the move numbering it counts in, and the rule for a GUI's clock
 // that every front end shares.
-#include <cstdint>
-
 #include "search/budget.h"
+
+#include <cstdint>
 
 int PlyToMoveNumber(int ply) { return ply <= 0 ? 0 : (ply - 1) / 2 + 1; }
 

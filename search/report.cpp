@@ -3,6 +3,8 @@
 
 #include "search/report.h"
 
+#include <cassert>
+
 #include "search/search.h"
 #include "search/state.h"
 
@@ -44,7 +46,11 @@ void KeepBestLine(int score, Move move, int depth, const Move *line, int bound) 
 void RecordBestLine(int score, Move move, int depth, const Move *line, int bound) {
     if (PvIndex > 0) {
         // A further line of MultiPV is kept for the report of the iteration;
-        // the decision's best move and line stay.
+        // the decision's best move and line stay. Only the main thread searches
+        // further lines, and FurtherLines is its alone: a helper, whose PvIndex
+        // is always 0, must never write it while the main thread reads it.
+        assert(SearchThreadIndex == 0);
+        if (SearchThreadIndex != 0) return;
         FurtherLineRecord &kept = FurtherLines[PvIndex];
         KeepLine(kept.moves, line);
         kept.score = score;

@@ -1,6 +1,6 @@
 // What the search tells its caller while it runs: the new best root lines as
-// they come (RecordBestLine), the further lines of MultiPV once an iteration
-// has them all (ReportFurtherLines), and the figures of the search under way
+// they come (RecordBestLine), every line of MultiPV once an iteration has them
+// all (ReportAllLines), and the figures of the search under way
 // (ReadSearchProgress, in search/search.h). Works on the main thread's result
 // and line records (search/state.h); the root search and the decision call it.
 #pragma once
@@ -13,7 +13,7 @@ constexpr int LAST_LINE_KEPT = 10;  // moves of a new principal line kept for th
 // A new best root move of this thread; the main thread also keeps its line for
 // the next decision and for the expected reply, and reports it (bound:
 // ReportBound). A further line of MultiPV (PvIndex above 0) is only kept for
-// ReportFurtherLines.
+// ReportAllLines.
 void RecordBestLine(int score, Move move, int depth, const Move *line, int bound);
 // MultiPV: all lines of the iteration, the best line and lines 1 to lines - 1
 // of FurtherLines, reported in order of their scores as lines 1, 2, ... A

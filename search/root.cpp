@@ -6,7 +6,6 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "search/clock.h"
 #include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"

@@ -102,8 +102,9 @@ extern constinit thread_local int32_t LineBlocksUsed;                    // bloc
 
 // The root moves: those the caller allows (none listed: all; shared, written
 // before the helpers start), and for MultiPV the line the main thread's root
-// search is looking for (0: the best; always 0 in a helper) with the moves of
-// the better lines, which it skips.
+// search is looking for (0: the best; always 0 in a helper, which starts every
+// decision with 0 and never searches a further line) with the moves of the
+// better lines, which it skips.
 extern Move RootAllowed[MAX_ROOT_MOVES];
 extern int32_t RootAllowedCount;
 extern constinit thread_local int32_t PvIndex;
@@ -118,7 +119,8 @@ struct FurtherLineRecord {
     int32_t bound;     // ReportBound
     int32_t selDepth;  // SelDepth when the line was found
 };
-extern FurtherLineRecord FurtherLines[MAX_MULTI_PV];  // the main thread's alone
+// The main thread's alone: a helper never writes it (RecordBestLine).
+extern FurtherLineRecord FurtherLines[MAX_MULTI_PV];
 
 // Where the search is in the tree.
 extern constinit thread_local int32_t NullMoveActive;  // inside the subtree of a null move

@@ -114,7 +114,8 @@ void ClearTrans() {
 }
 
 int TransFullPermille() {
-    // The first thousand slots of each table stand for the whole, as the keys spread evenly.
+    // The first SAMPLE slots of each of the two tables (a thousand in all) stand
+    // for the whole, as the keys spread evenly.
     constexpr int SAMPLE = 500;
     int used = 0, seen = 0;
     for (TransEntry *table : TransTable)

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "config/config.h"
+#include "app/datafiles.h"
 #include "app/startup.h"
+#include "config/config.h"
 #include "eval/eval.h"
 #include "search/search.h"
 

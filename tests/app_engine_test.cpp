@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/learnfile.h"
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "tests/engine_fixture.h"

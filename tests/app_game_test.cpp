@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/xboard/xboard.h"
-#include "app/xboard/game.h"
 #include "app/xboard/gamefile.h"
+#include "app/xboard/xboard.h"
 #include "board/board.h"
 #include "tests/file_support.h"
 #include "tests/long_game.h"

@@ -22,7 +22,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "tests/engine_support.h"
-#include "util/files.h"
+#include "util/filelock.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/xboard/searchline.h"
 #include "app/xboard/game.h"
+#include "app/xboard/searchline.h"
 #include "app/xboard/timecontrol.h"
 #include "board/board.h"
+#include "board/gamerecord.h"
 #include "board/position.h"
 
 namespace {

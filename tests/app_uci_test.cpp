@@ -492,18 +492,54 @@ TEST_F(Uci, MatesAreShownAtTheirDistanceAndSearchesGoOnPastThem) {
 // reply must hold every expected part, the bestmove comes only after the
 // release (when there is one) and follows one last info line with the figures
 // at the end.
-TEST_F(Uci, AnalysisLinesAndLimits) {
-    const char *mateInOne = "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
-    struct Case {
-        std::string setup;
-        const char *go;
-        const char *during;  // sent while the search runs; it must not end the search
-        const char *release;
-        std::vector<const char *> parts;
-        const char *best;  // the expected bestmove, or null for any legal one
-        std::function<void(const std::vector<std::string> &)> check;
-    } cases[] = {
-        {mateInOne, "go mate 1", "", "", {"score mate 1 "}, "a1a8", nullptr},
+struct AnalysisStep {
+    std::string setup;
+    const char *go;
+    const char *during;  // sent while the search runs; it must not end the search
+    const char *release;
+    std::vector<const char *> parts;
+    const char *best;  // the expected bestmove, or null for any legal one
+    std::function<void(const std::vector<std::string> &)> check;
+};
+
+// The steps in turn on one engine.
+void RunAnalysis(PipedEngine &engine, const std::vector<AnalysisStep> &steps) {
+    for (const AnalysisStep &step : steps) {
+        SCOPED_TRACE(step.go);
+        engine.Send(step.setup + step.go + "\n" + step.during);
+        std::vector<std::string> lines;
+        if (step.release[0] != '\0') {
+            lines = engine.ReadUntil("bestmove", QUIET_MS);
+            EXPECT_FALSE(Contains(lines, "bestmove")) << "answered before " << step.release;
+            engine.Send(std::string(step.release) + "\n");
+        }
+        std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        ExpectOnlyUci(lines);
+        for (const char *part : step.parts) EXPECT_TRUE(Contains(lines, part)) << part;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info ") &&
+                    lines[lines.size() - 2].find(" nodes ") != std::string::npos)
+            << "the last info line before bestmove";
+        if (step.check) step.check(lines);
+        if (step.best != nullptr)
+            EXPECT_TRUE(StartsWith(lines.back(), std::string("bestmove ") + step.best)) << lines.back();
+        else
+            EXPECT_NE(LegalBestMove(lines, START, {}), "");
+    }
+}
+
+// A mate asked for answers with that mate, and a mate that the first search
+// only bounds at its distance.
+TEST_F(Uci, AnalysisOfAMateShowsItsDistance) {
+    const std::vector<AnalysisStep> steps = {
+        {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n",
+         "go mate 1",
+         "",
+         "",
+         {"score mate 1 "},
+         "a1a8",
+         nullptr},
         // The first search only bounds this mate; the re-search proves its distance.
         {"position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1\n",
          "go depth 6",
@@ -512,6 +548,14 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
          {"score mate 2 "},
          "g3g6 ponder f7g6",
          nullptr},
+    };
+    PipedEngine engine(Exe(), dir);
+    RunAnalysis(engine, steps);
+}
+
+// A limit of nothing, or below it, still gets the smallest search, and says so.
+TEST_F(Uci, AnalysisLimitsOfNothingAreTakenAsTheSmallest) {
+    const std::vector<AnalysisStep> steps = {
         {"position startpos\n", "go depth 0", "", "", {"go: depth 0 is taken as depth 1"}, nullptr, nullptr},
         {"position startpos\n", "go nodes 0", "", "", {"go: nodes 0 is taken as nodes 1"}, nullptr, nullptr},
         {"position startpos\n",
@@ -522,6 +566,15 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
           "movetime -1 is taken as movetime 0"},
          nullptr,
          nullptr},
+    };
+    PipedEngine engine(Exe(), dir);
+    RunAnalysis(engine, steps);
+}
+
+// A held search (analysis, pondering) goes on through lines it has no use for
+// and answers "isready" while it runs.
+TEST_F(Uci, AnalysisHeldUntilItsReleaseAnswersWhatComesMeanwhile) {
+    const std::vector<AnalysisStep> steps = {
         {"position startpos\n",
          "go infinite",
          "debug on\nfrobnicate 1 2\n",
@@ -536,7 +589,14 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
          {"readyok"},
          nullptr,
          nullptr},
-        // Only the moves named are searched.
+    };
+    PipedEngine engine(Exe(), dir);
+    RunAnalysis(engine, steps);
+}
+
+// Only the moves named are searched.
+TEST_F(Uci, AnalysisOfSearchMovesShowsOnlyThoseMoves) {
+    const std::vector<AnalysisStep> steps = {
         {"position startpos\n",
          "go depth 4 searchmoves a2a3 h2h3 nodes 1000000",
          "",
@@ -554,7 +614,14 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
                          StartsWith(lines.back(), "bestmove h2h3"))
                  << lines.back();
          }},
-        // Three lines, best first: the mate, then two more moves in order of score.
+    };
+    PipedEngine engine(Exe(), dir);
+    RunAnalysis(engine, steps);
+}
+
+// Three lines, best first: the mate, then two more moves in order of score.
+TEST_F(Uci, AnalysisOfThreeLinesShowsTheMateFirst) {
+    const std::vector<AnalysisStep> steps = {
         {"setoption name MultiPV value 3\nposition fen " + std::string(SCHOLAR) + "\n",
          "go depth 4",
          "",
@@ -589,29 +656,7 @@ TEST_F(Uci, AnalysisLinesAndLimits) {
          }},
     };
     PipedEngine engine(Exe(), dir);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.go);
-        engine.Send(c.setup + c.go + "\n" + c.during);
-        std::vector<std::string> lines;
-        if (c.release[0] != '\0') {
-            lines = engine.ReadUntil("bestmove", QUIET_MS);
-            EXPECT_FALSE(Contains(lines, "bestmove")) << "answered before " << c.release;
-            engine.Send(std::string(c.release) + "\n");
-        }
-        std::vector<std::string> rest = engine.ReadUntil("bestmove", REPLY_MS);
-        lines.insert(lines.end(), rest.begin(), rest.end());
-        ExpectOnlyUci(lines);
-        for (const char *part : c.parts) EXPECT_TRUE(Contains(lines, part)) << part;
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info ") &&
-                    lines[lines.size() - 2].find(" nodes ") != std::string::npos)
-            << "the last info line before bestmove";
-        if (c.check) c.check(lines);
-        if (c.best != nullptr)
-            EXPECT_TRUE(StartsWith(lines.back(), std::string("bestmove ") + c.best)) << lines.back();
-        else
-            EXPECT_NE(LegalBestMove(lines, START, {}), "");
-    }
+    RunAnalysis(engine, steps);
 }
 
 // Every line the engine sends in the next ms milliseconds.

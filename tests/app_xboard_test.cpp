@@ -100,11 +100,6 @@ std::string AnotherMove(const std::vector<std::string> &game, const std::string 
     return "";
 }
 
-class Xboard : public EngineFolderTest {
-protected:
-    void SetUp() override { MakeFolder(TARNVIK_EXE, "tarnvik"); }
-};
-
 // One step of a dialogue: what is sent, the line that ends the reply (read
 // for QUIET_MS when empty), and what the reply must show. The game so far is
 // kept by the steps themselves.
@@ -114,20 +109,21 @@ struct Step {
     std::function<void(const Lines &, long ms)> check;
 };
 
-TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
-    std::vector<std::string> game;
-    std::string predicted;
-    unsigned long long status = 0;  // nodes of the last status line
-    Lines seen;                     // the analysis's lines since the settings
-    auto text = [](const char *t) { return [t] { return std::string(t); }; };
-    // Lets the analysis run, then asks for its status line.
-    auto statusAfter = [](useconds_t us) {
-        return [us] {
-            usleep(us);
-            return std::string(".\n");
-        };
+std::function<std::string()> Text(const char *t) {
+    return [t] { return std::string(t); };
+}
+
+// Lets the analysis run, then asks for its status line.
+std::function<std::string()> StatusAfter(useconds_t us) {
+    return [us] {
+        usleep(us);
+        return std::string(".\n");
     };
-    auto legalThinking = [&game](const Lines &lines, long) {
+}
+
+// The last thinking line continues the game legally.
+std::function<void(const Lines &, long)> LegalThinking(const std::vector<std::string> &game) {
+    return [&game](const Lines &lines, long) {
         std::vector<Thinking> thinking = ThinkingLines(lines);
         ASSERT_FALSE(thinking.empty());
         std::vector<std::string> line = game;
@@ -136,168 +132,25 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
         for (const std::string &m : line) shown += m + " ";
         EXPECT_TRUE(LegalFromStart(line)) << shown;
     };
-    // The engine's move, and the reply its last line expects.
-    auto engineMoved = [&game, &predicted](const Lines &lines, long) {
-        std::string move = MoveShown(lines);
-        game.push_back(move);
-        ASSERT_TRUE(LegalFromStart(game)) << move;
-        std::vector<Thinking> thinking = ThinkingLines(lines);
-        predicted = !thinking.empty() && thinking.back().moves.size() > 1 ? thinking.back().moves[1] : "";
-    };
-    struct Dialogue {
-        const char *what;
-        std::vector<Step> steps;
-    } dialogues[] = {
-        {"analysis: a move restarts it, '.' reports, exit ends it and nothing is played",
-         {
-             {text("xboard\nprotover 2\npost\nanalyze\n"), "feature done=1", nullptr},
-             {statusAfter(400000), "stat01: ", legalThinking},
-             {[&game] {
-                  game.push_back("e2e4");
-                  return std::string("e2e4\n");
-              },
-              nullptr, nullptr},
-             {statusAfter(400000), "stat01: ", legalThinking},
-             {text("usermove e7e5\nundo\nexit\nping 1\n"), "pong 1", nullptr},
-             {text("getmoves\n"), "e2e4", [](const Lines &lines, long) { EXPECT_EQ(lines.back(), "e2e4 "); }},
-             {text(""), "",
-              [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
-         }},
-        {"analysis goes on through settings, analyses the moves left in and shows mates as mates",
-         {
-             {text("protover 2\npost\nanalyze\n"), "feature done=1",
-              [](const Lines &lines, long) {
-                  bool exclude = false;
-                  for (const std::string &line : lines) exclude = exclude || line == "feature exclude=1";
-                  EXPECT_TRUE(exclude);
-              }},
-             // Settings (the first three restart it) and words it has no use for.
-             {[] {
-                  usleep(300000);
-                  return std::string(
-                      "option MultiPV=2\nmemory 40\ncores 1\nst 5\nlevel 40 5 0\nsd 7\nhint\nbk\nfoo\n"
-                      "easy\nping 3\n");
-              },
-              "pong 3", nullptr},
-             {statusAfter(400000), "stat01: ",
-              [&status, &seen](const Lines &lines, long) {
-                  status = StatusNodes(lines);
-                  EXPECT_GT(status, 0u);
-                  seen = lines;
-              }},
-             {statusAfter(400000), "stat01: ",
-              [&status, &seen](const Lines &lines, long) {
-                  EXPECT_GT(StatusNodes(lines), status) << "the analysis stopped";
-                  // Two lines an iteration: two first moves at one depth.
-                  seen.insert(seen.end(), lines.begin(), lines.end());
-                  std::map<int, std::set<std::string>> firstMoves;
-                  for (const Thinking &t : ThinkingLines(seen)) firstMoves[t.depth].insert(t.moves[0]);
-                  bool two = false;
-                  for (const auto &depth : firstMoves) two = two || depth.second.size() == 2;
-                  EXPECT_TRUE(two) << "MultiPV=2 did not take effect";
-              }},
-             // Only the move included again is analysed.
-             // What was printed before "pong" belongs to the analysis before.
-             {text("exclude all\ninclude g1f3\nping 5\n"), "pong 5", nullptr},
-             {statusAfter(300000), "stat01: ",
-              [](const Lines &lines, long) {
-                  std::vector<Thinking> thinking = ThinkingLines(lines);
-                  ASSERT_FALSE(thinking.empty());
-                  for (const Thinking &t : thinking) EXPECT_EQ(t.moves[0], "g1f3");
-                  EXPECT_TRUE(StartsWith(lines.back(), "stat01: ") &&
-                              lines.back().substr(lines.back().size() - 2) == " 1")
-                      << lines.back();
-              }},
-             // A new position analyses every move again; mates show their distance.
-             {text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", nullptr},
-             {statusAfter(500000), "stat01: ",
-              [](const Lines &lines, long) {
-                  std::vector<Thinking> thinking = ThinkingLines(lines);
-                  ASSERT_FALSE(thinking.empty());
-                  EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
-              }},
-             // A found mate does not end the analysis: it deepens on (here,
-             // where nothing but the mate is left to search, soon to the last
-             // iteration) until told to stop.
-             {statusAfter(300000), "stat01: ",
-              [](const Lines &lines, long) {
-                  long elapsed;
-                  unsigned long long nodes;
-                  int depth = 0;
-                  std::sscanf(lines.back().c_str(), "stat01: %ld %llu %d", &elapsed, &nodes, &depth);
-                  EXPECT_GT(depth, 20) << "the analysis stopped at the mate";
-              }},
-             {text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", nullptr},
-             {statusAfter(500000), "stat01: ",
-              [](const Lines &lines, long) {
-                  std::vector<Thinking> thinking = ThinkingLines(lines);
-                  ASSERT_FALSE(thinking.empty());
-                  EXPECT_EQ(thinking.back().score, -100001) << "mated in 1";
-              }},
-             {text("exit\nping 4\n"), "pong 4", nullptr},
-             {text(""), "",
-              [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
-         }},
-        {"ping waits for the move; ? moves now",
-         {
-             {text("st 0.3\ne2e4\nping 2\n"), "pong 2",
-              [](const Lines &lines, long) {
-                  ASSERT_GE(lines.size(), 2u);
-                  EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "move ")) << "pong before the move";
-              }},
-             {text("new\nst 100\nd2d4\n"), "", nullptr},
-             {text("?\n"), "move ",
-              [](const Lines &lines, long ms) {
-                  EXPECT_NE(MoveShown(lines), "");
-                  EXPECT_LT(ms, 3000);
-              }},
-         }},
-        {"pondering: the predicted reply keeps the search, another one starts afresh",
-         {
-             {[&game] {
-                  game = {"e2e4"};
-                  return std::string("hard\nst 0.5\ne2e4\n");
-              },
-              "move ", engineMoved},
-             // The ponder search's lines so far, read until it goes quiet.
-             {text(""), "", nullptr},
-             {[&game, &predicted] {
-                  game.push_back(predicted);
-                  return "time 5000\notim 5000\n" + predicted + "\n";
-              },
-              "move ",
-              [&](const Lines &lines, long ms) {
-                  ASSERT_NE(game.back(), "") << "no reply was predicted";
-                  for (const Thinking &t : ThinkingLines(lines))
-                      EXPECT_GT(t.depth, 2) << "a predicted reply must not start a new search";
-                  EXPECT_LT(ms, 2000);
-                  engineMoved(lines, ms);
-              }},
-             {text(""), "", nullptr},
-             {[&game, &predicted] {
-                  std::string other = AnotherMove(game, predicted);
-                  game.push_back(other);
-                  return "time 5000\notim 5000\n" + other + "\n";
-              },
-              "move ",
-              [&](const Lines &lines, long ms) {
-                  bool fresh = false;
-                  for (const Thinking &t : ThinkingLines(lines)) fresh = fresh || t.depth == 2;
-                  EXPECT_TRUE(fresh) << "another reply is searched afresh";
-                  engineMoved(lines, ms);
-              }},
-             {text("easy\nforce\ngetmoves\n"), "e2e4",
-              [&game](const Lines &lines, long) {
-                  std::string expected;
-                  for (const std::string &move : game) expected += move + " ";
-                  EXPECT_EQ(lines.back(), expected) << "the record holds the moves played, nothing pondered";
-              }},
-         }},
-    };
-    for (const Dialogue &dialogue : dialogues) {
-        SCOPED_TRACE(dialogue.what);
+}
+
+// The engine's move, added to the game, and the reply its last line expects.
+void EngineMoved(const Lines &lines, std::vector<std::string> *game, std::string *predicted) {
+    std::string move = MoveShown(lines);
+    game->push_back(move);
+    ASSERT_TRUE(LegalFromStart(*game)) << move;
+    std::vector<Thinking> thinking = ThinkingLines(lines);
+    *predicted = !thinking.empty() && thinking.back().moves.size() > 1 ? thinking.back().moves[1] : "";
+}
+
+class Xboard : public EngineFolderTest {
+protected:
+    void SetUp() override { MakeFolder(TARNVIK_EXE, "tarnvik"); }
+
+    // The steps in turn on a fresh engine, which must then quit cleanly.
+    void RunDialogue(const std::vector<Step> &steps) {
         PipedEngine engine(dir + "/tarnvik", dir);
-        for (const Step &step : dialogue.steps) {
+        for (const Step &step : steps) {
             engine.Send(step.send());
             if (step.until == nullptr) continue;
             auto start = std::chrono::steady_clock::now();
@@ -315,6 +168,167 @@ TEST_F(Xboard, DialoguesWhileTheEngineThinks) {
         engine.Send("quit\n");
         EXPECT_EQ(engine.Wait(REPLY_MS), 0);
     }
+};
+
+// Analysis: a move restarts it, "." reports, "exit" ends it and nothing is played.
+TEST_F(Xboard, AnalysisRestartsOnAMoveAndExitPlaysNothing) {
+    std::vector<std::string> game;
+    RunDialogue({
+        {Text("xboard\nprotover 2\npost\nanalyze\n"), "feature done=1", nullptr},
+        {StatusAfter(400000), "stat01: ", LegalThinking(game)},
+        {[&game] {
+             game.push_back("e2e4");
+             return std::string("e2e4\n");
+         },
+         nullptr, nullptr},
+        {StatusAfter(400000), "stat01: ", LegalThinking(game)},
+        {Text("usermove e7e5\nundo\nexit\nping 1\n"), "pong 1", nullptr},
+        {Text("getmoves\n"), "e2e4", [](const Lines &lines, long) { EXPECT_EQ(lines.back(), "e2e4 "); }},
+        {Text(""), "", [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
+    });
+}
+
+// Analysis goes on through settings, analyses the moves left in and shows
+// mates as mates.
+TEST_F(Xboard, AnalysisGoesOnThroughSettingsAndShowsMatesAsMates) {
+    unsigned long long status = 0;  // nodes of the last status line
+    Lines seen;                     // the analysis's lines since the settings
+    RunDialogue({
+        {Text("protover 2\npost\nanalyze\n"), "feature done=1",
+         [](const Lines &lines, long) {
+             bool exclude = false;
+             for (const std::string &line : lines) exclude = exclude || line == "feature exclude=1";
+             EXPECT_TRUE(exclude);
+         }},
+        // Settings (the first three restart it) and words it has no use for.
+        {[] {
+             usleep(300000);
+             return std::string(
+                 "option MultiPV=2\nmemory 40\ncores 1\nst 5\nlevel 40 5 0\nsd 7\nhint\nbk\nfoo\n"
+                 "easy\nping 3\n");
+         },
+         "pong 3", nullptr},
+        {StatusAfter(400000), "stat01: ",
+         [&status, &seen](const Lines &lines, long) {
+             status = StatusNodes(lines);
+             EXPECT_GT(status, 0u);
+             seen = lines;
+         }},
+        {StatusAfter(400000), "stat01: ",
+         [&status, &seen](const Lines &lines, long) {
+             EXPECT_GT(StatusNodes(lines), status) << "the analysis stopped";
+             // Two lines an iteration: two first moves at one depth.
+             seen.insert(seen.end(), lines.begin(), lines.end());
+             std::map<int, std::set<std::string>> firstMoves;
+             for (const Thinking &t : ThinkingLines(seen)) firstMoves[t.depth].insert(t.moves[0]);
+             bool two = false;
+             for (const auto &depth : firstMoves) two = two || depth.second.size() == 2;
+             EXPECT_TRUE(two) << "MultiPV=2 did not take effect";
+         }},
+        // Only the move included again is analysed.
+        // What was printed before "pong" belongs to the analysis before.
+        {Text("exclude all\ninclude g1f3\nping 5\n"), "pong 5", nullptr},
+        {StatusAfter(300000), "stat01: ",
+         [](const Lines &lines, long) {
+             std::vector<Thinking> thinking = ThinkingLines(lines);
+             ASSERT_FALSE(thinking.empty());
+             for (const Thinking &t : thinking) EXPECT_EQ(t.moves[0], "g1f3");
+             EXPECT_TRUE(StartsWith(lines.back(), "stat01: ") &&
+                         lines.back().substr(lines.back().size() - 2) == " 1")
+                 << lines.back();
+         }},
+        // A new position analyses every move again; mates show their distance.
+        {Text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", nullptr},
+        {StatusAfter(500000), "stat01: ",
+         [](const Lines &lines, long) {
+             std::vector<Thinking> thinking = ThinkingLines(lines);
+             ASSERT_FALSE(thinking.empty());
+             EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
+         }},
+        // A found mate does not end the analysis: it deepens on (here,
+        // where nothing but the mate is left to search, soon to the last
+        // iteration) until told to stop.
+        {StatusAfter(300000), "stat01: ",
+         [](const Lines &lines, long) {
+             long elapsed;
+             unsigned long long nodes;
+             int depth = 0;
+             std::sscanf(lines.back().c_str(), "stat01: %ld %llu %d", &elapsed, &nodes, &depth);
+             EXPECT_GT(depth, 20) << "the analysis stopped at the mate";
+         }},
+        {Text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", nullptr},
+        {StatusAfter(500000), "stat01: ",
+         [](const Lines &lines, long) {
+             std::vector<Thinking> thinking = ThinkingLines(lines);
+             ASSERT_FALSE(thinking.empty());
+             EXPECT_EQ(thinking.back().score, -100001) << "mated in 1";
+         }},
+        {Text("exit\nping 4\n"), "pong 4", nullptr},
+        {Text(""), "", [](const Lines &lines, long) { EXPECT_TRUE(lines.empty()) << "thinking after exit"; }},
+    });
+}
+
+// "ping" waits for the move; "?" moves now.
+TEST_F(Xboard, PingWaitsForTheMoveAndQuestionMarkMovesNow) {
+    RunDialogue({
+        {Text("st 0.3\ne2e4\nping 2\n"), "pong 2",
+         [](const Lines &lines, long) {
+             ASSERT_GE(lines.size(), 2u);
+             EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "move ")) << "pong before the move";
+         }},
+        {Text("new\nst 100\nd2d4\n"), "", nullptr},
+        {Text("?\n"), "move ",
+         [](const Lines &lines, long ms) {
+             EXPECT_NE(MoveShown(lines), "");
+             EXPECT_LT(ms, 3000);
+         }},
+    });
+}
+
+// Pondering: the predicted reply keeps the search, another one starts afresh.
+TEST_F(Xboard, PonderingKeepsTheSearchOnThePredictedReplyOnly) {
+    std::vector<std::string> game;
+    std::string predicted;
+    RunDialogue({
+        {[&game] {
+             game = {"e2e4"};
+             return std::string("hard\nst 0.5\ne2e4\n");
+         },
+         "move ", [&](const Lines &lines, long) { EngineMoved(lines, &game, &predicted); }},
+        // The ponder search's lines so far, read until it goes quiet.
+        {Text(""), "", nullptr},
+        {[&game, &predicted] {
+             game.push_back(predicted);
+             return "time 5000\notim 5000\n" + predicted + "\n";
+         },
+         "move ",
+         [&](const Lines &lines, long ms) {
+             ASSERT_NE(game.back(), "") << "no reply was predicted";
+             for (const Thinking &t : ThinkingLines(lines))
+                 EXPECT_GT(t.depth, 2) << "a predicted reply must not start a new search";
+             EXPECT_LT(ms, 2000);
+             EngineMoved(lines, &game, &predicted);
+         }},
+        {Text(""), "", nullptr},
+        {[&game, &predicted] {
+             std::string other = AnotherMove(game, predicted);
+             game.push_back(other);
+             return "time 5000\notim 5000\n" + other + "\n";
+         },
+         "move ",
+         [&](const Lines &lines, long) {
+             bool fresh = false;
+             for (const Thinking &t : ThinkingLines(lines)) fresh = fresh || t.depth == 2;
+             EXPECT_TRUE(fresh) << "another reply is searched afresh";
+             EngineMoved(lines, &game, &predicted);
+         }},
+        {Text("easy\nforce\ngetmoves\n"), "e2e4",
+         [&game](const Lines &lines, long) {
+             std::string expected;
+             for (const std::string &move : game) expected += move + " ";
+             EXPECT_EQ(lines.back(), expected) << "the record holds the moves played, nothing pondered";
+         }},
+    });
 }
 
 // "sd" limits the depth of the engine's own searches until "new": a long

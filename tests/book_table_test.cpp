@@ -7,8 +7,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "tests/board_support.h"
 #include "book/book.h"
+#include "tests/board_support.h"
 
 namespace {
 

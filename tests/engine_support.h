@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
 #include "app/startup.h"
+#include "config/config.h"
 
 // Reads the text as a configuration file; lines read later take precedence.
 inline void LoadConfig(const std::string &text) {

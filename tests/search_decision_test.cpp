@@ -284,7 +284,7 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     };
     failHighNodes = 0;
     ASSERT_EQ(ReadFen(mateInTwo), 1);
-    LastLineGameKey = ~Pos.startKey;  // no history from earlier decisions: every run alike
+    ForgetLastLine();
     constexpr uint32_t SEED = 18;
     Move m = 0;
     ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
@@ -296,7 +296,7 @@ TEST_F(Decision, FailHighMoveIsKeptWhenItsReSearchIsCutShort) {
     // A limit at the report's own count could stop the fail-high's node before it returns.
     for (uint64_t limit = failHighNodes + 1; limit < failHighNodes + 65536; limit += 1024) {
         ASSERT_EQ(ReadFen(mateInTwo), 1);
-        LastLineGameKey = ~Pos.startKey;
+        ForgetLastLine();
         Input.nodeLimit = limit;
         ASSERT_EQ(Decide(&m, LAST_ITERATION, SEED), 1);
         EXPECT_EQ(Text(m), "g3g6") << limit;

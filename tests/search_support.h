@@ -6,8 +6,8 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "search/search.h"
 #include "search/ordering.h"
+#include "search/search.h"
 #include "search/state.h"
 
 // A decision input that repeats: a fixed seed, no book, the "attack mid" style.
@@ -22,6 +22,11 @@ inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = 
     input.lastIteration = lastIteration;
     return input;
 }
+
+// Forgets the line the last decision kept for the next one (it belongs to
+// another game now), so that a decision on this position searches the same
+// way however many decisions came before it.
+inline void ForgetLastLine() { LastLineGameKey = ~Pos.startKey; }
 
 // Builds the attack, hash and evaluation tables; the start-up report stays out of the test output.
 inline void InitSearchQuietly(int hashSize) {

@@ -26,7 +26,7 @@ protected:
     // A decision that repeats: the history of earlier tests is forgotten first.
     static SearchResult Decide(const char *fen, SearchInput input) {
         EXPECT_EQ(ReadFen(fen), 1) << fen;
-        LastLineGameKey = ~Pos.startKey;
+        ForgetLastLine();
         SearchResult result;
         EXPECT_EQ(ChooseMove(input, &result), 1) << fen;
         return result;

@@ -32,16 +32,6 @@ constexpr size_t NAME_MAX_BYTES = FILE_NAME_BYTES - 1;
 constexpr size_t TEMPORARY_PREFIX_MAX = NAME_MAX_BYTES - (sizeof TEMPORARY_MARK - 1) - TEMPORARY_RANDOM;
 constexpr char NAME_CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-void SetStatus(FileStatus *status, FileStatus value) {
-    if (status != nullptr) *status = value;
-}
-
-// Remembers the system's reason for a failure and gives the status to report.
-FileStatus Failed(FileStatus status) {
-    FileSystemError = errno;
-    return status;
-}
-
 bool CopyText(char *out, size_t size, const char *text) {
     size_t length = strlen(text);
     if (length >= size) return false;
@@ -61,7 +51,7 @@ size_t DirectoryLength(const char *path) {
 bool LinkIsTrusted(const char *link, const struct stat &info, FileStatus *status) {
     const uid_t me = geteuid();
     if (info.st_uid != me) {
-        SetStatus(status, FILE_LINK_NOT_OWNED);
+        SetFileStatus(status, FILE_LINK_NOT_OWNED);
         return false;
     }
     char dir[FILE_PATH_BYTES];
@@ -74,11 +64,11 @@ bool LinkIsTrusted(const char *link, const struct stat &info, FileStatus *status
     }
     struct stat folder;
     if (stat(dir, &folder) != 0) {
-        SetStatus(status, FILE_BAD_PATH);
+        SetFileStatus(status, FILE_BAD_PATH);
         return false;
     }
     if ((folder.st_uid != me && folder.st_uid != 0) || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        SetStatus(status, FILE_LINK_SHARED_DIR);
+        SetFileStatus(status, FILE_LINK_SHARED_DIR);
         return false;
     }
     return true;
@@ -91,20 +81,20 @@ bool LinkIsTrusted(const char *link, const struct stat &info, FileStatus *status
 // name without a link that does not exist (yet) is where the file will be.
 bool ResolveTarget(const char *path, char *out, size_t size, FileStatus *status) {
     if (path == nullptr || path[0] == '\0' || !CopyText(out, size, path)) {
-        SetStatus(status, FILE_BAD_PATH);
+        SetFileStatus(status, FILE_BAD_PATH);
         return false;
     }
     for (int hop = 0; hop < MAX_LINK_HOPS; hop++) {
         struct stat info;
         if (lstat(out, &info) != 0) {
             if (hop == 0) return true;
-            SetStatus(status, FILE_LINK_DANGLING);
+            SetFileStatus(status, FILE_LINK_DANGLING);
             return false;
         }
         if (!S_ISLNK(info.st_mode)) {
             if (hop == 0) return true;
             if (info.st_uid == geteuid()) return true;
-            SetStatus(status, FILE_LINK_NOT_OWNED);
+            SetFileStatus(status, FILE_LINK_NOT_OWNED);
             return false;
         }
         if (!LinkIsTrusted(out, info, status)) return false;
@@ -117,43 +107,8 @@ bool ResolveTarget(const char *path, char *out, size_t size, FileStatus *status)
         if (keep + size_t(length) >= size) break;
         memcpy(out + keep, link, size_t(length) + 1);
     }
-    SetStatus(status, FILE_BAD_PATH);
+    SetFileStatus(status, FILE_BAD_PATH);
     return false;
-}
-
-// Opens the directory of the target (the resolved one when following links, else
-// the name's own) and gives the target's own name in it; every later step works
-// relative to that descriptor, so a directory swapped in the meantime cannot
-// redirect the write.
-bool OpenTargetDirectory(const char *path, bool followLinks, int *directory, char *name, char *resolved,
-                         FileStatus *status) {
-    if (followLinks) {
-        if (!ResolveTarget(path, resolved, FILE_PATH_BYTES, status)) return false;
-    } else if (path == nullptr || path[0] == '\0' || !CopyText(resolved, FILE_PATH_BYTES, path)) {
-        SetStatus(status, FILE_BAD_PATH);
-        return false;
-    }
-    size_t cut = DirectoryLength(resolved);
-    const char *base = resolved + cut;
-    if (base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0 ||
-        strlen(base) >= FILE_NAME_BYTES) {
-        SetStatus(status, FILE_BAD_PATH);
-        return false;
-    }
-    char dir[FILE_PATH_BYTES];
-    if (cut == 0) {
-        strcpy(dir, ".");
-    } else {
-        memcpy(dir, resolved, cut);
-        dir[cut == 1 ? 1 : cut - 1] = '\0';  // "/" stays "/", "a/b/" becomes "a/b"
-    }
-    *directory = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (*directory < 0) {
-        SetStatus(status, Failed(errno == ENOENT || errno == ENOTDIR ? FILE_MISSING : FILE_CREATE_FAILED));
-        return false;
-    }
-    strcpy(name, base);
-    return true;
 }
 
 // Six random letters or digits. The kernel's random bytes make the name hard to
@@ -213,6 +168,47 @@ void CloseWriter(SafeWriter *writer, bool removeTemporary) {
 
 }  // namespace
 
+void SetFileStatus(FileStatus *status, FileStatus value) {
+    if (status != nullptr) *status = value;
+}
+
+FileStatus FileFailure(FileStatus status) {
+    FileSystemError = errno;
+    return status;
+}
+
+int OpenTargetDirectory(const char *path, bool followLinks, int *directory, char *name, char *resolved,
+                        FileStatus *status) {
+    if (followLinks) {
+        if (!ResolveTarget(path, resolved, FILE_PATH_BYTES, status)) return 0;
+    } else if (path == nullptr || path[0] == '\0' || !CopyText(resolved, FILE_PATH_BYTES, path)) {
+        SetFileStatus(status, FILE_BAD_PATH);
+        return 0;
+    }
+    size_t cut = DirectoryLength(resolved);
+    const char *base = resolved + cut;
+    if (base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0 ||
+        strlen(base) >= FILE_NAME_BYTES) {
+        SetFileStatus(status, FILE_BAD_PATH);
+        return 0;
+    }
+    char dir[FILE_PATH_BYTES];
+    if (cut == 0) {
+        strcpy(dir, ".");
+    } else {
+        memcpy(dir, resolved, cut);
+        dir[cut == 1 ? 1 : cut - 1] = '\0';  // "/" stays "/", "a/b/" becomes "a/b"
+    }
+    *directory = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*directory < 0) {
+        SetFileStatus(status,
+                      FileFailure(errno == ENOENT || errno == ENOTDIR ? FILE_MISSING : FILE_CREATE_FAILED));
+        return 0;
+    }
+    strcpy(name, base);
+    return 1;
+}
+
 const char *FileStatusText(FileStatus status) {
     switch (status) {
     case FILE_OK: return "ok";
@@ -239,32 +235,32 @@ const char *FileStatusText(FileStatus status) {
 
 int OpenDataFile(const char *path, FileStatus *status) {
     if (path == nullptr || path[0] == '\0') {
-        SetStatus(status, FILE_MISSING);
+        SetFileStatus(status, FILE_MISSING);
         return -1;
     }
     // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int error = errno;
-        SetStatus(status, error == ENOENT || error == ENOTDIR ? FILE_MISSING
-                          : error == ENXIO                    ? FILE_NOT_REGULAR  // a socket
-                                                              : FILE_UNREADABLE);
+        SetFileStatus(status, error == ENOENT || error == ENOTDIR ? FILE_MISSING
+                              : error == ENXIO                    ? FILE_NOT_REGULAR  // a socket
+                                                                  : FILE_UNREADABLE);
         return -1;
     }
     // The descriptor is checked, not the name, so nothing can be swapped in between.
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        SetStatus(status, FILE_NOT_REGULAR);
+        SetFileStatus(status, FILE_NOT_REGULAR);
         return -1;
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
-        SetStatus(status, FILE_UNREADABLE);
+        SetFileStatus(status, FILE_UNREADABLE);
         return -1;
     }
-    SetStatus(status, FILE_OK);
+    SetFileStatus(status, FILE_OK);
     return fd;
 }
 
@@ -274,7 +270,7 @@ FILE *OpenDataStream(const char *path, FileStatus *status) {
     FILE *stream = fdopen(fd, "r");
     if (stream == nullptr) {
         close(fd);
-        SetStatus(status, FILE_NO_MEMORY);
+        SetFileStatus(status, FILE_NO_MEMORY);
     }
     return stream;
 }
@@ -313,7 +309,7 @@ uint8_t *ReadWholeFile(const char *path, size_t limit, size_t *length, FileStatu
         if (got != 0) result = got < 0 ? FILE_UNREADABLE : FILE_CHANGED;
     }
     close(fd);
-    SetStatus(status, result);
+    SetFileStatus(status, result);
     if (result != FILE_OK) {
         free(buffer);
         return nullptr;
@@ -388,7 +384,7 @@ int BeginWriting(SafeWriter *writer, const char *path, bool replacing) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        writer->status = Failed(FILE_CREATE_FAILED);
+        writer->status = FileFailure(FILE_CREATE_FAILED);
         CloseWriter(writer, false);
         return 0;
     }
@@ -421,11 +417,11 @@ bool FinishTemporary(SafeWriter *writer) {
     }
     bool written =
         writer->status == FILE_OK && std::fflush(writer->stream) == 0 && fsync(fileno(writer->stream)) == 0;
-    if (!written && writer->status == FILE_OK) writer->status = Failed(FILE_WRITE_FAILED);
+    if (!written && writer->status == FILE_OK) writer->status = FileFailure(FILE_WRITE_FAILED);
     written = std::fclose(writer->stream) == 0 && written;
     writer->stream = nullptr;
     if (!written) {
-        if (writer->status == FILE_OK) writer->status = Failed(FILE_WRITE_FAILED);
+        if (writer->status == FILE_OK) writer->status = FileFailure(FILE_WRITE_FAILED);
         CloseWriter(writer, true);
     }
     return written;
@@ -449,7 +445,7 @@ FileStatus RenameToFreeName(int directory, const char *from, const char *base, c
             if (moved == 0) unlinkat(directory, from, 0);
         }
         if (moved == 0) return FILE_OK;
-        if (errno != EEXIST) return errno == ENOENT ? FILE_MISSING : Failed(FILE_REPLACE_FAILED);
+        if (errno != EEXIST) return errno == ENOENT ? FILE_MISSING : FileFailure(FILE_REPLACE_FAILED);
     }
     return FILE_NO_FREE_NAME;
 }
@@ -473,13 +469,14 @@ int SafeWriteBeginBeside(SafeWriter *writer, const char *path) { return BeginWri
 
 void SafeWriteBytes(SafeWriter *writer, const void *bytes, size_t count) {
     if (writer->status != FILE_OK || writer->stream == nullptr) return;
-    if (std::fwrite(bytes, 1, count, writer->stream) != count) writer->status = Failed(FILE_WRITE_FAILED);
+    if (std::fwrite(bytes, 1, count, writer->stream) != count)
+        writer->status = FileFailure(FILE_WRITE_FAILED);
 }
 
 int SafeWriteCommit(SafeWriter *writer) {
     if (!FinishTemporary(writer)) return 0;
     if (renameat(writer->directory, writer->temporary, writer->directory, writer->target) != 0) {
-        writer->status = Failed(FILE_REPLACE_FAILED);
+        writer->status = FileFailure(FILE_REPLACE_FAILED);
         CloseWriter(writer, true);
         return 0;
     }
@@ -514,7 +511,7 @@ int WriteFileSafely(const char *path, const void *bytes, size_t count, FileStatu
         SafeWriteBytes(&writer, bytes, count);
         ok = SafeWriteCommit(&writer);
     }
-    SetStatus(status, writer.status);
+    SetFileStatus(status, writer.status);
     return ok;
 }
 
@@ -530,7 +527,7 @@ int KeepFileAside(const char *path, char *kept, size_t size, FileStatus *status)
         JoinPath(kept, size, resolved, aside);
     }
     close(directory);
-    SetStatus(status, result);
+    SetFileStatus(status, result);
     return result == FILE_OK;
 }
 
@@ -572,142 +569,4 @@ int RemoveStaleTemporaries(const char *path) {
     if (entries != nullptr) closedir(entries);
     close(directory);
     return removed;
-}
-
-namespace {
-
-constexpr char LOCK_SUFFIX[] = ".lock";
-constexpr int LOCK_POLL_MS = 10;
-// How often a lock file removed by its last holder under a waiting program is
-// made again before the program gives up: far more than any real race needs.
-constexpr int LOCK_REOPENS = 100;
-
-// Whether the lock file is still the one at its name: its last holder may have
-// removed it while this program waited, and a lock on a removed file guards nothing.
-bool LockStillNamed(const FileLock *lock) {
-    struct stat open, named;
-    return fstat(lock->file, &open) == 0 &&
-           fstatat(lock->directory, lock->name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-void CloseLockFile(FileLock *lock) {
-    if (lock->file >= 0) close(lock->file);
-    if (lock->directory >= 0) close(lock->directory);
-    lock->file = -1;
-    lock->directory = -1;
-}
-
-// The lock file, made when missing. A link, a FIFO, a device or another user's
-// file at its name is refused: none of them can be trusted to be the lock the
-// other writers take, and opening some would block or act.
-bool OpenLockFile(FileLock *lock, const char *path, FileStatus *status) {
-    char target[FILE_NAME_BYTES], resolved[FILE_PATH_BYTES];
-    if (!OpenTargetDirectory(path, true, &lock->directory, target, resolved, status)) return false;
-    const size_t length = strlen(target);
-    if (length + sizeof LOCK_SUFFIX > sizeof lock->name) {
-        CloseLockFile(lock);
-        SetStatus(status, FILE_BAD_PATH);
-        return false;
-    }
-    memcpy(lock->name, target, length);
-    memcpy(lock->name + length, LOCK_SUFFIX, sizeof LOCK_SUFFIX);
-    struct stat info;
-    if (fstatat(lock->directory, lock->name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (!S_ISREG(info.st_mode) || info.st_uid != geteuid())) {
-        CloseLockFile(lock);
-        SetStatus(status, FILE_LOCK_UNSAFE);
-        return false;
-    }
-    lock->file = openat(lock->directory, lock->name,
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    if (lock->file < 0) {
-        FileStatus why = errno == ELOOP ? FILE_LOCK_UNSAFE : Failed(FILE_CREATE_FAILED);
-        CloseLockFile(lock);
-        SetStatus(status, why);
-        return false;
-    }
-    if (fstat(lock->file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-        CloseLockFile(lock);
-        SetStatus(status, FILE_LOCK_UNSAFE);
-        return false;
-    }
-    return true;
-}
-
-// A lock on bytes of the lock file that belongs to this open file, not to the
-// process: two holders in one process (threads, tests) exclude each other too.
-bool SetLockRange(int file, int first, int count, short type) {
-    struct flock range = {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = first;
-    range.l_len = count;
-    return fcntl(file, F_OFD_SETLK, &range) == 0;
-}
-
-short LockType(int held) { return held == 2 ? F_WRLCK : F_RDLCK; }
-
-// The locks held before the lock file had to be opened again, taken again on the new one.
-bool RetakeHeldLocks(FileLock *lock) {
-    for (int kind = 0; kind < FILE_LOCK_KINDS; kind++)
-        if (lock->held[kind] && !SetLockRange(lock->file, kind, 1, LockType(lock->held[kind]))) return false;
-    return true;
-}
-
-}  // namespace
-
-int TakeFileLock(FileLock *lock, const char *path, FileLockKind kind, int exclusive, int waitMs,
-                 FileStatus *status) {
-    timespec start, now;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const int wanted = exclusive ? 2 : 1;
-    for (int reopened = 0; reopened < LOCK_REOPENS;) {
-        if (lock->file < 0) {
-            if (!OpenLockFile(lock, path, status)) return 0;
-            if (!RetakeHeldLocks(lock)) {
-                // Someone else took the new file first: wait for it below.
-                CloseLockFile(lock);
-            }
-        }
-        if (lock->file >= 0 && SetLockRange(lock->file, kind, 1, LockType(wanted))) {
-            if (LockStillNamed(lock)) {
-                lock->held[kind] = wanted;
-                SetStatus(status, FILE_OK);
-                return 1;
-            }
-            CloseLockFile(lock);  // removed by its last holder: a fresh one
-            reopened++;
-            continue;
-        }
-        if (lock->file >= 0 && errno != EAGAIN && errno != EACCES) {
-            FileStatus why = Failed(FILE_UNREADABLE);
-            SetStatus(status, why);
-            return 0;
-        }
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (waited >= waitMs) {
-            SetStatus(status, FILE_HELD);
-            return 0;
-        }
-        if (lock->file < 0) reopened++;
-        usleep(LOCK_POLL_MS * 1000);
-    }
-    SetStatus(status, FILE_HELD);
-    return 0;
-}
-
-void DropFileLock(FileLock *lock, FileLockKind kind) {
-    if (lock->file >= 0 && lock->held[kind]) SetLockRange(lock->file, kind, 1, F_UNLCK);
-    lock->held[kind] = 0;
-}
-
-void ReleaseFileLock(FileLock *lock) {
-    // Every byte at once, or someone else still holds or is about to hold one:
-    // removing the file under them would leave two lock files in turn.
-    if (lock->file >= 0 && SetLockRange(lock->file, 0, FILE_LOCK_KINDS, F_WRLCK) && LockStillNamed(lock))
-        unlinkat(lock->directory, lock->name, 0);
-    CloseLockFile(lock);
-    for (int &held : lock->held) held = 0;
 }

@@ -43,6 +43,12 @@ extern int FileSystemError;
 // A few words for messages: "not a regular file", "not found", ...
 const char *FileStatusText(FileStatus status);
 
+// For the primitives built on these (the file lock, util/filelock.h):
+// SetFileStatus sets *status when status is not null; FileFailure remembers
+// the system's reason (errno) in FileSystemError and gives the status to report.
+void SetFileStatus(FileStatus *status, FileStatus value);
+FileStatus FileFailure(FileStatus status);
+
 // Opens a file for reading without blocking on it and keeps it only when it is
 // a regular file; the descriptor is in blocking mode again. -1 on failure.
 int OpenDataFile(const char *path, FileStatus *status);
@@ -74,6 +80,16 @@ struct SafeWriter {
 // or not the file exists. 0 with the reason in *status otherwise.
 int LinksAreTrusted(const char *path, FileStatus *status);
 
+// Opens the directory of the target (the name `path` leads to after its trusted
+// links when followLinks, else the name's own) into *directory, with the
+// target's own name in it in name (FILE_NAME_BYTES) and the path followed in
+// resolved (FILE_PATH_BYTES); every later step works relative to that
+// descriptor, so a directory swapped in the meantime cannot redirect a write.
+// 0 with the reason in *status when it cannot be opened or the name is no
+// file's name.
+int OpenTargetDirectory(const char *path, bool followLinks, int *directory, char *name, char *resolved,
+                        FileStatus *status);
+
 // Which file a name leads to, and its size and modification time, so that a
 // program can tell whether someone replaced or changed it since it looked.
 struct FileIdentity {
@@ -83,37 +99,6 @@ struct FileIdentity {
 };
 FileIdentity IdentifyFile(const char *path);
 int SameFile(const FileIdentity &a, const FileIdentity &b);
-
-// The lock of a file that several programs replace: "NAME.lock" in the folder
-// of the file the name leads to (after trusted links), made when missing, never
-// opened through a link, and used only when it is this user's own regular
-// file. It carries two locks, which go with their process however it ends:
-// - the write lock, exclusive, held from reading the file a program will
-//   replace until its replacement is renamed into place, so that no other
-//   writer's work falls between the two;
-// - the run lock, shared by every engine that will write the file when it
-//   ends, for its whole run; a program that replaces the file at once takes it
-//   exclusively, briefly, to learn that no such engine runs.
-// The last holder to let go removes the lock file.
-enum FileLockKind { FILE_LOCK_WRITE, FILE_LOCK_RUN };
-constexpr int FILE_LOCK_KINDS = 2;
-struct FileLock {
-    int file;                    // the lock file, -1 while none is open
-    int directory;               // its folder
-    char name[FILE_NAME_BYTES];  // its name there
-    int held[FILE_LOCK_KINDS];   // 0: not held, 1: shared, 2: exclusive
-};
-constexpr FileLock NO_FILE_LOCK = {-1, -1, {}, {0, 0}};
-
-// Takes one lock of the file at `path`, waiting up to waitMs while other
-// programs hold it; 0 with FILE_HELD when they still do, or with the reason
-// the lock file cannot be used.
-int TakeFileLock(FileLock *lock, const char *path, FileLockKind kind, int exclusive, int waitMs,
-                 FileStatus *status);
-void DropFileLock(FileLock *lock, FileLockKind kind);
-// Lets go of every lock and closes the lock file, removing it when no other
-// program holds or waits for it.
-void ReleaseFileLock(FileLock *lock);
 
 // Starts writing the file `path` would name after following its trusted links.
 // Refuses an untrusted or dangling link, and a target that exists and is not a

@@ -1,6 +1,9 @@
-// The word and number readers behind every text format of the program.
+// The word and number readers behind every text format of the program, and
+// joining texts into a fixed buffer.
 
 #include "util/text.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -39,6 +42,15 @@ char *CutWord(char **cursor, const WordDelimiters &delimiters) {
     if (*at != '\0') *at++ = '\0';
     *cursor = at;
     return word;
+}
+
+void JoinText(char *out, size_t size, const char *first, const char *second) {
+    if (size == 0) return;
+    size_t at = 0;
+    for (const char *text : {first, second}) {
+        for (; text != nullptr && *text != '\0' && at + 1 < size; text++) out[at++] = *text;
+    }
+    out[at] = '\0';
 }
 
 const char *SkipBlanksAndSign(const char *text, const WordDelimiters &blanks, bool *negative) {

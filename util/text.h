@@ -2,7 +2,8 @@
 // program reads: commands of both protocols, the configuration, FEN and book
 // lines. Each format differs only in which bytes end a word, so that rule is
 // data (a WordDelimiters set made once per format) and the cursor work is here.
-// The text's zero always ends a word; nothing is read past it.
+// The text's zero always ends a word; nothing is read past it. Texts are
+// joined into fixed buffers here too, cut to fit.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,9 @@ int FindWord(const char **cursor, const WordDelimiters &delimiters, const char *
 // The next word, cut in place with a zero; the cursor moves past that zero, or
 // stays on the text's end when the word ended the text. Null when no word is left.
 char *CutWord(char **cursor, const WordDelimiters &delimiters);
+
+// Copies first and then second into out, cut to fit size bytes with its NUL.
+void JoinText(char *out, size_t size, const char *first, const char *second = "");
 
 // The start of a number: skips leading bytes of `blanks` and one sign.
 const char *SkipBlanksAndSign(const char *text, const WordDelimiters &blanks, bool *negative);

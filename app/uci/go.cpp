@@ -12,7 +12,6 @@
 #include "app/uci/uci.h"
 #include "board/board.h"
 #include "board/gamerecord.h"
-#include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
 #include "search/trans.h"

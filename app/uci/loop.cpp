@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "app/learnfile.h"
 #include "app/uci/uci.h"
 #include "board/board.h"
 #include "search/search.h"
@@ -43,15 +43,15 @@ const ReaderWord UCI_WORDS[] = {
 // A longer line is dropped whole: no GUI sends one (a game of the longest
 // length the record holds takes a few kilobytes).
 const ReaderProtocol UCI_READER = {
-    UCI_WORDS,
-    int(sizeof UCI_WORDS / sizeof UCI_WORDS[0]),
-    &SPACE_AND_TAB,
-    MAX_LINE_BYTES,
-    0,
-    1,
-    1,
-    AnswerNow,
-    RefuseLongLine,
+    .words = UCI_WORDS,
+    .wordCount = int(sizeof UCI_WORDS / sizeof UCI_WORDS[0]),
+    .delimiters = &SPACE_AND_TAB,
+    .maxLineBytes = MAX_LINE_BYTES,
+    .cutLongLines = 0,
+    .controlBytesAsBlanks = 1,
+    .stopAtEnd = 1,
+    .answer = AnswerNow,
+    .tooLong = RefuseLongLine,
 };
 
 }  // namespace

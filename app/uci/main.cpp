@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/datafiles.h"
 #include "app/learnfile.h"
 #include "app/startup.h"
 #include "app/uci/uci.h"

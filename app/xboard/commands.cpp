@@ -2,40 +2,30 @@
 // dispatched on its first word in a fixed order (the protocol depends on that
 // order), and the engine's turn after a user's move or "go" (thinking.cpp).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/hashsize.h"
-#include "app/learnfile.h"
-#include "app/xboard/xboard.h"
-#include "app/xboard/game.h"
 #include "app/input.h"
+#include "app/startup.h"
+#include "app/xboard/gamefile.h"
 #include "app/xboard/timecontrol.h"
-#include "search/trans.h"
+#include "app/xboard/xboard.h"
 #include "board/board.h"
-#include "config/config.h"
+#include "board/gamerecord.h"
 #include "eval/eval.h"
 #include "search/budget.h"
 #include "search/search.h"
-#include "search/state.h"
 #include "search/strength.h"
 #include "util/text.h"
 
-char GameFileName[TEXT_BUFFER_BYTES];
 int64_t TimePerMove = START_BUDGET;
 int ForceMode = 0;
 int PostThinking = 1;
 int PonderOn = 0;
 int AnalyzeMode = 0;
-int BookOption = -1;
-int StyleOption = -1;
-int LearnOption = -1;
-int MultiPvOption = 1;
 int CoresCommand = 0;
 int DepthLimit = 0;
-int LimitStrengthOption = -1;
-int EloOption = -1;
 
 namespace {
 
@@ -91,33 +81,6 @@ const char *const DebugPositions[] = {
     "r3kb1r/ppp1pppp/2n2n2/q7/2BP2b1/2N5/PPP1NPPP/R1BQK2R w KQkq - 5 7 ",
     "r3kb1r/ppp1pppp/2n2n2/q4b2/2BP4/2N2P2/PPP1N1PP/R1BQK2R w KQkq - 1 8 ",
 };
-
-// The words of one line. Words end at blanks and line ends only; a tab is part
-// of a word. A carriage return counts as a line end, so that lines sent as
-// "\r\n" read the same. Words are cut in place in the line buffer.
-struct LineWords {
-    char *cursor;         // where the next word starts (or the end of the line)
-    const char *command;  // the first word, which decided the dispatch
-};
-
-constexpr WordDelimiters COMMAND_DELIMITERS = MakeDelimiters(" \n\r");
-
-// The next word, or null when the line holds no more.
-char *NextWord(LineWords *words) { return CutWord(&words->cursor, COMMAND_DELIMITERS); }
-
-// Everything after the command word up to the line end (the FEN of "setboard").
-char *RestOfLine(LineWords *words) {
-    char *rest = words->cursor;
-    rest[strcspn(rest, "\r\n")] = '\0';
-    return rest;
-}
-
-// A whole number with the leading-integer rule; text that is no number counts as 0.
-int LeadingInteger(const char *text) {
-    int64_t value = 0;
-    ReadInteger(text, SPACE_AND_TAB, 1000000, &value);
-    return int(value);
-}
 
 // Analysis starts on the present position once no command waits; the
 // commands that change the position restart it.
@@ -254,19 +217,7 @@ int DoProtover(LineWords *words) {
                                     "variants=\"normal,fischerandom\""})
             std::printf("feature %s\n", feature);
         std::printf("feature myname=\"tarnvik %s\"\n", EngineVersion());
-        SearchInput in = XboardInput(0);
-        std::printf("feature option=\"Play Style -combo");
-        for (int style = 0; style < PLAY_STYLES; style++)
-            std::printf("%s%s%s", style ? " /// " : " ", in.playStyle == style ? "*" : "",
-                        PlayStyleName[style]);
-        std::printf("\"\n");
-        std::printf("feature option=\"Learn -check %d\"\n", LearnSetting());
-        std::printf("feature option=\"Own Book -check %d\"\n", in.useBook ? 1 : 0);
-        std::printf("feature option=\"Clear Hash -button\"\n");
-        std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", MultiPvOption, MAX_MULTI_PV);
-        std::printf("feature option=\"UCI_LimitStrength -check %d\"\n", XboardStrength() != 0 ? 1 : 0);
-        std::printf("feature option=\"UCI_Elo -spin %d %d %d\"\n", XboardElo(), STRENGTH_MIN_ELO,
-                    STRENGTH_FULL_ELO);
+        SendOptionFeatures(XboardInput(0));
     }
     std::printf("feature done=1\n");
     return 1;
@@ -343,34 +294,7 @@ int DoMemory(LineWords *words) {
 
 // "option NAME=VALUE" for the options announced on "protover 2".
 int DoOption(LineWords *words) {
-    char *text = RestOfLine(words);
-    while (*text == ' ') text++;
-    char *equals = strchr(text, '=');
-    const char *value = equals != nullptr ? equals + 1 : "";
-    if (equals != nullptr) *equals = '\0';
-    int check = LeadingInteger(value) != 0;
-    if (strcmp(text, "Play Style") == 0) {
-        int style = FindPlayStyle(value);
-        if (style != UNKNOWN_PLAY_STYLE) StyleOption = style;
-    } else if (strcmp(text, "Learn") == 0) {
-        LearnOption = check;
-    } else if (strcmp(text, "Own Book") == 0) {
-        BookOption = check;
-    } else if (strcmp(text, "MultiPV") == 0) {
-        int lines = LeadingInteger(value);
-        MultiPvOption = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
-    } else if (strcmp(text, "UCI_LimitStrength") == 0) {
-        LimitStrengthOption = check;
-    } else if (strcmp(text, "UCI_Elo") == 0) {
-        int elo = LeadingInteger(value);
-        EloOption = elo < STRENGTH_MIN_ELO    ? STRENGTH_MIN_ELO
-                    : elo > STRENGTH_FULL_ELO ? STRENGTH_FULL_ELO
-                                              : elo;
-    } else if (strcmp(text, "Clear Hash") == 0) {
-        ClearTrans();
-    } else {
-        std::fprintf(stderr, "# unknow option: %s\n", text);
-    }
+    SetXboardOption(RestOfLine(words));
     return 1;
 }
 
@@ -647,7 +571,15 @@ const char *const RESTART_OPTIONS[] = {"MultiPV", "Play Style", "Clear Hash"};
 // The reader acts on "?" alone: it stops the engine's own search at once.
 const ReaderWord XBOARD_WORDS[] = {{"?", ReaderStop}};
 const ReaderProtocol XBOARD_READER = {
-    XBOARD_WORDS, 1, &COMMAND_DELIMITERS, LINE_READ_CHARS, 1, 0, 0, nullptr, nullptr,
+    .words = XBOARD_WORDS,
+    .wordCount = int(sizeof XBOARD_WORDS / sizeof XBOARD_WORDS[0]),
+    .delimiters = &COMMAND_DELIMITERS,
+    .maxLineBytes = LINE_READ_CHARS,
+    .cutLongLines = 1,
+    .controlBytesAsBlanks = 0,
+    .stopAtEnd = 0,
+    .answer = nullptr,
+    .tooLong = nullptr,
 };
 
 bool Matches(const Command &command, const char *word) {
@@ -695,27 +627,21 @@ void DispatchLine(char *line) {
         std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
-char *NextCommandWord(char **cursor) { return CutWord(cursor, COMMAND_DELIMITERS); }
-
 int RunsWhileThinking(const char *line, int pondering) {
     if (!pondering) return LineDuringAnalysis(line) == DuringAnalysis::RunsBeside;
-    char copy[TEXT_BUFFER_BYTES];
-    JoinText(copy, sizeof copy, line);
-    char *cursor = copy;
-    const char *word = NextCommandWord(&cursor);
+    char copy[TEXT_BUFFER_BYTES], *rest;
+    const char *word = FirstWordOf(line, copy, &rest);
     return word == nullptr || InList(word, WHILE_THINKING);
 }
 
 DuringAnalysis LineDuringAnalysis(const char *line) {
-    char copy[TEXT_BUFFER_BYTES];
-    JoinText(copy, sizeof copy, line);
-    char *cursor = copy;
-    const char *word = NextCommandWord(&cursor);
+    char copy[TEXT_BUFFER_BYTES], *rest;
+    const char *word = FirstWordOf(line, copy, &rest);
     if (word == nullptr || InList(word, WHILE_THINKING) || InList(word, BESIDE_ANALYSIS))
         return DuringAnalysis::RunsBeside;
     if (InList(word, RESTART_ANALYSIS)) return DuringAnalysis::Restarts;
     if (strcmp(word, "option") == 0) {
-        char *name = cursor + strspn(cursor, " ");
+        char *name = rest + strspn(rest, " ");
         name[strcspn(name, "=\r\n")] = '\0';
         return InList(name, RESTART_OPTIONS) ? DuringAnalysis::Restarts : DuringAnalysis::RunsBeside;
     }
@@ -730,22 +656,6 @@ int AnalysedRootMoves(Move *allowed) {
     for (int i = MoveStack.first[0]; i < MoveStack.first[1] && count < MAX_ROOT_MOVES; i++)
         if (ExcludedAt(MoveStack.moves[i]) < 0) allowed[count++] = MoveStack.moves[i];
     return count;
-}
-
-int XboardElo() {
-    if (EloOption >= 0) return EloOption;
-    const int configured = ConfiguredStrength();
-    return configured != 0 ? configured : STRENGTH_FULL_ELO;
-}
-
-int XboardStrength() {
-    const int limited = LimitStrengthOption >= 0 ? LimitStrengthOption : ConfiguredStrength() != 0;
-    return limited ? StrengthLevelOf(XboardElo()) : 0;
-}
-
-int LearnSetting() {
-    if (LearnOption >= 0) return LearnOption;
-    return ConfiguredLearnWrite() != LEARN_WRITE_DISABLED;
 }
 
 void CommandLoop() {

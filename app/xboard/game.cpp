@@ -2,9 +2,7 @@
 // board/gamerecord.cpp.
 #include "app/xboard/game.h"
 
-#include <cstdio>
-
-#include "board/board.h"
+#include "board/position.h"
 
 // The resign rule: how many times in a row the engine's own score (two plies
 // apart) fell, each time from a score already at or below a queen down.

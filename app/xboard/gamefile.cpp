@@ -13,10 +13,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/xboard/xboard.h"
-#include "app/xboard/game.h"
 #include "board/board.h"
 #include "util/files.h"
+#include "util/text.h"
+
+char GameFileName[TEXT_BUFFER_BYTES];
 
 namespace {
 

@@ -2,8 +2,12 @@
 // Any failure before the command loop ends the process with exit status 1.
 #include <cstdio>
 
+#include "app/datafiles.h"
 #include "app/learnfile.h"
+#include "app/startup.h"
+#include "app/xboard/gamefile.h"
 #include "app/xboard/xboard.h"
+#include "util/text.h"
 
 int main(int argc, char **argv) {
     SetProgramDir(argc > 0 ? argv[0] : nullptr);

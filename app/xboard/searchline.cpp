@@ -2,10 +2,11 @@
 // in fixed columns (depth, score in tenths of the search's units or a mate as
 // xboard writes it, centiseconds, nodes) followed by the start of the line.
 
+#include "app/xboard/searchline.h"
+
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/xboard/searchline.h"
 #include "board/board.h"
 
 namespace {

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/input.h"
+#include "app/startup.h"
 #include "app/xboard/game.h"
 #include "app/xboard/searchline.h"
-#include "app/xboard/xboard.h"
-#include "app/input.h"
 #include "app/xboard/timecontrol.h"
+#include "app/xboard/xboard.h"
 #include "board/board.h"
 #include "board/gamerecord.h"
 #include "eval/eval.h"
@@ -101,17 +102,18 @@ int PonderHit = 0;    // the predicted move came
 
 // The line's move, when it is one: the first word, or the word after "usermove".
 std::string MoveWordOf(const std::string &line) {
-    char copy[TEXT_BUFFER_BYTES];
-    JoinText(copy, sizeof copy, line.c_str());
-    char *cursor = copy;
-    const char *word = NextCommandWord(&cursor);
-    if (word != nullptr && strcmp(word, "usermove") == 0) word = NextCommandWord(&cursor);
+    char copy[TEXT_BUFFER_BYTES], *rest;
+    const char *word = FirstWordOf(line.c_str(), copy, &rest);
+    if (word != nullptr && strcmp(word, "usermove") == 0) word = NextCommandWord(&rest);
     return word != nullptr ? word : "";
 }
 
-// The predicted move came: from now on this is the engine's own decision,
-// with the budget of its turn counted from this moment (the hold ends now).
+// The predicted move came (its line, the oldest queued, is taken): from now on
+// this is the engine's own decision, with the budget of its turn counted from
+// this moment (the hold ends now). A search that already ended on its own
+// reads the budget no more.
 void TakePonderHit() {
+    DropLine();
     PonderHit = 1;
     OwnSearch = SearchBegins();
     TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
@@ -136,10 +138,7 @@ Waiting RunHarmlessLines(bool pondering) {
 int PonderControl() {
     if (PonderHit) return OwnTimeControl();
     switch (RunHarmlessLines(true)) {
-    case Waiting::Predicted:
-        DropLine();
-        TakePonderHit();
-        return SearchGoOn;
+    case Waiting::Predicted: TakePonderHit(); return SearchGoOn;
     case Waiting::Stop: return SearchStopNow;
     case Waiting::Nothing: break;
     }
@@ -176,11 +175,7 @@ int Ponder(const SearchResult &played, SearchResult *next) {
         WaitForLine();
         Waiting next = RunHarmlessLines(true);
         if (next == Waiting::Predicted) {
-            DropLine();
-            PonderHit = 1;
-            OwnSearch = SearchBegins();
-            TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
-            ShowLatestLine(ReportedLine[0]);
+            TakePonderHit();
         } else if (next == Waiting::Stop) {
             break;
         }

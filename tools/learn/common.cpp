@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "tools/learn/learntool.h"
+#include "util/filelock.h"
 #include "util/text.h"
 
 int Fail(const char *format, ...) {
