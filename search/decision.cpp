@@ -346,6 +346,9 @@ int TakeBookMove(const SearchInput &input, int rootMoves, SearchResult *result) 
     return 1;
 }
 
+// The best line of the last iteration that was not stopped (the main thread's).
+Move CompletedLine[ROOT_LINE_MOVES];
+
 // 1 when the iteration just completed ends the deepening: the budget would not
 // pay for the next one, or (in play) a mate is proven.
 int DeepeningEnds(int depth, int score) {
@@ -365,6 +368,7 @@ int DeepeningEnds(int depth, int score) {
 // stops once its nodes are spent. Returns the bound of the best line's score.
 int Deepen(int last, const StrengthPlan &plan, int lines, int shown) {
     const NodeFlags root = {.inCheck = InCheck(), .onLine = 1};
+    CompletedLine[0] = 0;
     const int limited = plan.candidates > 0;
     int bound = ExactScore;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
@@ -372,7 +376,10 @@ int Deepen(int last, const StrengthPlan &plan, int lines, int shown) {
         IterationDepth = d;
         const int s = SearchIteration(d, root, &bound);
         DrainLineQueue();
-        if (!StopFlag) CompletedDepth = d;
+        if (!StopFlag) {
+            CompletedDepth = d;
+            std::memcpy(CompletedLine, BestLine, sizeof CompletedLine);
+        }
         if (lines > 1 && BestMove != 0 && !StopFlag) SearchFurtherLines(d, root, lines, shown);
         if (limited && !StopFlag) {
             KeepStrengthCandidates(lines);
@@ -394,7 +401,11 @@ void FillResult(int bound, int rootMoves, SearchResult *result) {
     result->depth = BestDepth;
     result->bound = bound;
     result->source = FromSearch;
-    result->ponder = BestLine[0] == BestMove ? ExpectedReply(BestMove, BestLine[1]) : 0;
+    // A fail-high's line ends at its move; stopped before the re-search, the
+    // same move's line of the last complete iteration still expects a reply.
+    Move reply = BestLine[0] == BestMove ? BestLine[1] : 0;
+    if (reply == 0 && CompletedLine[0] == BestMove) reply = CompletedLine[1];
+    result->ponder = ExpectedReply(BestMove, reply);
     // A search stopped inside its first iteration scored some root moves, not
     // the position: its score would teach the learn file something false.
     result->learnable =
