@@ -611,8 +611,6 @@ bool IsCommandWord(const char *word) {
 // the look is judged.
 bool MoveReaderTakes(const char *word) { return SquareFromName(word) >= 0 || LooksLikeMove(word); }
 
-}  // namespace
-
 void DispatchLine(char *line) {
     LineWords words{line, nullptr};
     const char *word = NextWord(&words);
@@ -627,12 +625,7 @@ void DispatchLine(char *line) {
         std::fprintf(stderr, "# unknow: %s\n", word);
 }
 
-int RunsWhileThinking(const char *line, int pondering) {
-    if (!pondering) return LineDuringAnalysis(line) == DuringAnalysis::RunsBeside;
-    char copy[TEXT_BUFFER_BYTES], *rest;
-    const char *word = FirstWordOf(line, copy, &rest);
-    return word == nullptr || InList(word, WHILE_THINKING);
-}
+}  // namespace
 
 DuringAnalysis LineDuringAnalysis(const char *line) {
     char copy[TEXT_BUFFER_BYTES], *rest;
@@ -651,14 +644,19 @@ DuringAnalysis LineDuringAnalysis(const char *line) {
     return DuringAnalysis::RunsBeside;
 }
 
-int AnalysedRootMoves(Move *allowed) {
-    int count = 0;
-    for (int i = MoveStack.first[0]; i < MoveStack.first[1] && count < MAX_ROOT_MOVES; i++)
-        if (ExcludedAt(MoveStack.moves[i]) < 0) allowed[count++] = MoveStack.moves[i];
-    return count;
+namespace {
+
+int RunsWhileThinking(const char *line, int pondering) {
+    if (!pondering) return LineDuringAnalysis(line) == DuringAnalysis::RunsBeside;
+    char copy[TEXT_BUFFER_BYTES], *rest;
+    const char *word = FirstWordOf(line, copy, &rest);
+    return word == nullptr || InList(word, WHILE_THINKING);
 }
 
+}  // namespace
+
 void CommandLoop() {
+    SetLineRunner({.run = DispatchLine, .runsWhileThinking = RunsWhileThinking});
     StartReader(&XBOARD_READER);
     std::string line;
     uint64_t unused = 0;
@@ -672,7 +670,7 @@ void CommandLoop() {
         // on the same one after the line that stopped it.
         if (!LoopEnds && AnalyzeMode && AnalysisPending && !PeekLine(&waiting)) {
             AnalysisPending = 0;
-            if (Analyze()) AnalysisPending = 1;
+            if (Analyze({.moves = Excluded, .count = ExcludedCount})) AnalysisPending = 1;
         }
     }
     LearnKeptAnalysis();

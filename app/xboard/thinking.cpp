@@ -4,6 +4,7 @@
 // nothing they depend on (a clock reading, "post", "ping", ".") runs at once
 // and the search goes on; the predicted move turns the ponder search into the
 // engine's own; any other line stops the search and waits for its turn.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr int RESIGN_COUNT = 4;
+
+LineRunner Runner{};  // the command loop's dispatcher; none: every line stops a search
 
 // The newest best line reported, zero-terminated, with its figures: shown again
 // when it is the line of the move played or after a ponder hit, so that the
@@ -128,9 +131,9 @@ Waiting RunHarmlessLines(bool pondering) {
     std::string line;
     while (PeekLine(&line)) {
         if (pondering && MoveWordOf(line) == PredictedText) return Waiting::Predicted;
-        if (!RunsWhileThinking(line.c_str(), pondering)) return Waiting::Stop;
+        if (Runner.run == nullptr || !Runner.runsWhileThinking(line.c_str(), pondering)) return Waiting::Stop;
         DropLine();
-        DispatchLine(line.data());
+        Runner.run(line.data());
     }
     return InputEnded() ? Waiting::Stop : Waiting::Nothing;
 }
@@ -217,6 +220,8 @@ void KeepAnalysis(const SearchResult &result) {
 
 }  // namespace
 
+void SetLineRunner(const LineRunner &runner) { Runner = runner; }
+
 SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
@@ -255,12 +260,17 @@ void EngineTurn(bool afterUserMove) {
     }
 }
 
-int Analyze() {
+int Analyze(ExcludedMoves excluded) {
     searchPly = 0;
     GenerateLegalMoves();
     const int legal = MoveStack.first[1] - MoveStack.first[0];
     static Move allowed[MAX_ROOT_MOVES];
-    RootMoveCount = AnalysedRootMoves(allowed);
+    RootMoveCount = 0;
+    for (int i = MoveStack.first[0]; i < MoveStack.first[1] && RootMoveCount < MAX_ROOT_MOVES; i++) {
+        const Move m = MoveStack.moves[i];
+        if (std::find(excluded.moves, excluded.moves + excluded.count, m) == excluded.moves + excluded.count)
+            allowed[RootMoveCount++] = m;
+    }
     // Every move excluded: nothing to analyse until one is included again.
     if (legal > 0 && RootMoveCount == 0) return 0;
     // No clock, no book and full strength: the search runs until a command stops it.
