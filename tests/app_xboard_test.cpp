@@ -3,6 +3,7 @@
 // every move the engine shows is checked legal on a board of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,7 @@ bool StartsWith(const std::string &line, const std::string &prefix) {
 struct Thinking {
     int depth = 0;
     int score = 0;
+    unsigned long long nodes = 0;
     std::vector<std::string> moves;
 };
 
@@ -43,6 +45,7 @@ bool ReadThinking(const std::string &line, Thinking *out) {
         return false;
     out->depth = depth;
     out->score = score;
+    out->nodes = nodes;
     out->moves.clear();
     char move[8];
     // A bound's line ends in "!" (a lower bound) or "?" (an upper bound).
@@ -347,6 +350,25 @@ TEST_F(Xboard, DepthLimitHoldsUntilNewGame) {
     thinking = ThinkingLines(engine.ReadUntil("move ", REPLY_MS));
     ASSERT_FALSE(thinking.empty());
     EXPECT_GT(thinking.back().depth, 4) << "the limit holds only until new";
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+}
+
+// "nps" counts the engine's time in nodes until "new": a minute at 1,000
+// nodes a second is 60,000 nodes, however fast the machine.
+TEST_F(Xboard, NodeRateCountsTimeInNodesUntilNewGame) {
+    PipedEngine engine(dir + "/tarnvik", dir);
+    engine.Send("xboard\nprotover 2\npost\nst 60\nnps 1000\ne2e4\n");
+    Lines lines = engine.ReadUntil("move ", REPLY_MS);
+    ASSERT_TRUE(StartsWith(lines.back(), "move ")) << lines.back();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "feature nps=1"), lines.end());
+    std::vector<Thinking> thinking = ThinkingLines(lines);
+    ASSERT_FALSE(thinking.empty());
+    for (const Thinking &t : thinking) EXPECT_LE(t.nodes, 60001u);
+    engine.Send("new\nst 0.5\nd2d4\n");
+    thinking = ThinkingLines(engine.ReadUntil("move ", REPLY_MS));
+    ASSERT_FALSE(thinking.empty());
+    EXPECT_GT(thinking.back().nodes, 60001u) << "the node rate holds only until new";
     engine.Send("quit\n");
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }

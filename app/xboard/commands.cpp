@@ -26,6 +26,7 @@ int PonderOn = 0;
 int AnalyzeMode = 0;
 int CoresCommand = 0;
 int DepthLimit = 0;
+int NodeRate = 0;
 
 namespace {
 
@@ -145,6 +146,15 @@ int DoSd(LineWords *words) {
     return 1;
 }
 
+// The GUI's node rate: from now until "new" the engine counts its time in
+// nodes, so that games at a fixed number of nodes a move play the same on any
+// machine and under any load. 0 (or no number) gives the wall clock back.
+int DoNps(LineWords *words) {
+    const int rate = LeadingInteger(NextWord(words));
+    NodeRate = rate > 0 && rate <= MAX_NODE_RATE ? rate : 0;
+    return 1;
+}
+
 int DoTime(LineWords *words) {
     int64_t clockLeft;
     if (!ReadCentiseconds(NextWord(words), &clockLeft)) return 1;
@@ -203,6 +213,7 @@ int DoRedo(LineWords *) {
 int DoNew(LineWords *) {
     VariantChess960 = 0;
     DepthLimit = 0;
+    NodeRate = 0;
     SetStartPosition();
     ForceMode = 0;
     PositionChanged();
@@ -213,7 +224,7 @@ int DoNew(LineWords *) {
 // with its value in force, before the final "done".
 int DoProtover(LineWords *words) {
     if (LeadingInteger(NextWord(words)) >= 2) {
-        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1", "exclude=1",
+        for (const char *feature : {"ping=1", "setboard=1", "analyze=1", "memory=1", "exclude=1", "nps=1",
                                     "variants=\"normal,fischerandom\""})
             std::printf("feature %s\n", feature);
         std::printf("feature myname=\"tarnvik %s\"\n", EngineVersion());
@@ -522,6 +533,7 @@ const Command Commands[] = {
     {"new", Match::Equal, DoNew},
     {"protover", Match::Equal, DoProtover},
     {"cores", Match::Equal, DoCores},
+    {"nps", Match::Equal, DoNps},
     {"deb", Match::Equal, DoDeb},
     {"setboard", Match::Equal, DoSetboard},
     {"variant", Match::Equal, DoVariant},
@@ -562,7 +574,7 @@ const char *const WHILE_THINKING[] = {"time",     "otim", "post",   "nopost", "p
                                       "computer", "name", "rating", "random", "accepted", "rejected"};
 
 // An analysis goes on beside these too: they change nothing it searches with.
-const char *const BESIDE_ANALYSIS[] = {"easy", "st", "sd", "level", "result", "help", "xboard"};
+const char *const BESIDE_ANALYSIS[] = {"easy", "st", "sd", "nps", "level", "result", "help", "xboard"};
 // These change what the search uses (its tables, threads, lines or style) or
 // its root moves: the analysis restarts on the same position once they have run.
 const char *const RESTART_ANALYSIS[] = {"memory", "cores", "exclude", "include"};

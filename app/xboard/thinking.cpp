@@ -233,6 +233,12 @@ SearchInput XboardInput(int64_t budget) {
     if (CoresCommand > 0) input.threads = CoresCommand;
     // Deepening starts at its second ply: "sd 1" searches that deep, not less.
     if (DepthLimit > 0) input.lastIteration = DepthLimit > FIRST_ITERATION ? DepthLimit : FIRST_ITERATION;
+    // At a node rate the budget is a number of nodes, searched to the last one
+    // whatever the wall clock says.
+    if (NodeRate > 0 && budget > 0 && budget < UNLIMITED_BUDGET) {
+        input.nodeLimit = uint64_t(budget) * uint64_t(NodeRate) / 100 + 1;
+        input.budget = UNLIMITED_BUDGET;
+    }
     input.strengthElo = XboardStrength();
     input.report = ReportThinking;
     input.control = OwnTimeControl;

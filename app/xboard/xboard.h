@@ -18,6 +18,10 @@ extern int PonderOn;      // "hard": think on the opponent's time; "easy": not
 extern int AnalyzeMode;   // "analyze" until "exit"
 extern int CoresCommand;  // the threads the GUI's "cores" gave; 0: the configured number
 extern int DepthLimit;    // the deepest iteration "sd" allows until "new"; 0: no limit
+// Nodes that count as one second of the engine's time ("nps", until "new");
+// 0: the wall clock counts.
+extern int NodeRate;
+constexpr int MAX_NODE_RATE = 1000000000;
 void CommandLoop();
 // What a line does to an analysis under way: it runs beside it; it changes a
 // setting the search uses or its root moves, so the analysis restarts on the
