@@ -79,7 +79,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     for (const char *option :
          {"option name Hash type spin default 3 min 3 max 49152",
           "option name OwnBook type check default false", "option name Learn type check default true",
-          "option name Clear Hash type button",
+          "option name Clear Hash type button", "option name Classic Search type check default false",
           "option name Move Overhead type spin default 200 min 0 max 5000",
           "option name Play Style type combo default attack-mid var attack-low"})
         EXPECT_TRUE(Contains(lines, option)) << option;

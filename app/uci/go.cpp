@@ -322,6 +322,7 @@ void Go(char *rest, uint64_t goNumber) {
     input.report = SendInfo;
     input.control = SearchControlFor;
     input.threads = Settings.threads;
+    input.classicSearch = Settings.classicSearch;
     // The level plays every game move; analysis is at full strength. A level
     // done early paces itself only to a clock or a fixed time, never to the
     // budget of a depth, node or mate search, which has none.
