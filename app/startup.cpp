@@ -51,6 +51,7 @@ SearchInput PlayInput(int64_t budget) {
     input.threads = ConfiguredThreads();
     input.strengthElo = ConfiguredStrength();
     input.paceLimited = 1;
+    input.classicSearch = ConfiguredClassicSearch();
     return input;
 }
 
@@ -65,6 +66,14 @@ int ConfiguredStrength() {
     int64_t elo = 0;
     ReadInteger(GetConfigValue("strength"), WHITE_SPACE, STRENGTH_FULL_ELO, &elo);
     return StrengthLevelOf(elo);
+}
+
+int ConfiguredClassicSearch() {
+    const char *cursor = GetConfigValue("search"), *word = nullptr;
+    size_t length = 0;
+    if (!FindWord(&cursor, WHITE_SPACE, &word, &length)) return 0;
+    const int classic = length == 7 && strncmp(word, "classic", 7) == 0;
+    return classic && !FindWord(&cursor, WHITE_SPACE, &word, &length);
 }
 
 int ConfiguredThreads() {

@@ -25,6 +25,9 @@ int ConfiguredThreads();
 // The "strength" setting, an Elo level (search/strength.h): 0, full strength,
 // when absent, not a number, 0 or the top level or above.
 int ConfiguredStrength();
+// The "search" setting: 1 for "classic" (quoted or not), the classic
+// alpha-beta search; 0, the default search, for anything else or none.
+int ConfiguredClassicSearch();
 
 // The steps of a run that main calls in order.
 void MakeConsoleUnbuffered();

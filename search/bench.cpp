@@ -58,7 +58,7 @@ constexpr int BENCH_PLAY_STYLE = AttackMid;
 
 }  // namespace
 
-int RunBench(int depth, int threads, std::FILE *messages, BenchEach each, BenchTotals *totals) {
+int RunBench(int depth, int threads, int classic, std::FILE *messages, BenchEach each, BenchTotals *totals) {
     *totals = {0, 0.0};
     InitAttackTables();
     if (!HashInit(BENCH_HASH_SIZE, threads, messages)) return 0;
@@ -74,6 +74,7 @@ int RunBench(int depth, int threads, std::FILE *messages, BenchEach each, BenchT
         input.seed = BENCH_SEED;
         input.lastIteration = depth;
         input.threads = threads;
+        input.classicSearch = classic;
         SearchResult result;
         auto start = std::chrono::steady_clock::now();
         ChooseMove(input, &result);

@@ -21,6 +21,11 @@ struct BenchTotals {
 // decision's result and the seconds it took.
 using BenchEach = void (*)(int number, const char *fen, const SearchResult &result, double seconds);
 
+// The word that asks for the bench of the classic search, whose node count is
+// its own signature.
+constexpr const char *BENCH_CLASSIC_WORD = "classic";
+
 // Builds the tables the bench needs (their progress lines on messages) and
-// searches every position; 0 when the tables cannot be made.
-int RunBench(int depth, int threads, std::FILE *messages, BenchEach each, BenchTotals *totals);
+// searches every position with the default search, or the classic one;
+// 0 when the tables cannot be made.
+int RunBench(int depth, int threads, int classic, std::FILE *messages, BenchEach each, BenchTotals *totals);

@@ -15,6 +15,7 @@
 #include "search/report.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/state.h"
 #include "search/strength.h"
 #include "search/trans.h"
@@ -61,6 +62,7 @@ void ResetThreadState() {
 
 void ResetSearchState(const SearchInput &input) {
     DecisionInput = input;
+    Techniques = input.classicSearch ? CLASSIC_SEARCH : DEFAULT_SEARCH;
     RandomSeed(input.fixedSeed ? input.seed : uint32_t(std::time(nullptr)));
     ClockStart = ClockNow = ReadClock();
     StopFlag = 0;

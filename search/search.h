@@ -92,6 +92,7 @@ struct SearchInput {
     int spendWholeBudget;  // 1: a fixed time, spent to its end (the caller may stop the search sooner to
                            // the millisecond); 0: a clock's share, left early when the next
                            // iteration would not fit
+    int classicSearch;     // 1: the classic alpha-beta search, without the default search's additions
 };
 
 // Where the move of a decision came from.

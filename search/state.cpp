@@ -3,6 +3,7 @@
 #include "search/state.h"
 
 #include "eval/eval.h"
+#include "search/settings.h"
 
 SearchInput DecisionInput = {
     .budget = START_BUDGET,
@@ -23,7 +24,9 @@ SearchInput DecisionInput = {
     .paceLimited = 0,
     .pastMate = 0,
     .spendWholeBudget = 0,
+    .classicSearch = 0,
 };
+SearchSettings Techniques = DEFAULT_SEARCH;
 int64_t ClockStart = 0;
 // Read at every node of every thread: kept off the lines the main thread writes.
 alignas(64) std::atomic<int32_t> StopFlag{0};

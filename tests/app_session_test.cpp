@@ -28,25 +28,28 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
         {"xboard\nprotover 2\nprotover 1\n",
          "feature setboard=1\nfeature smp=1\nfeature done=1\nfeature sigint=0\nfeature sigterm=0\n"
          "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\nfeature exclude=1\n"
-         "feature variants=\"normal,fischerandom\"\n"
+         "feature nps=1\nfeature variants=\"normal,fischerandom\"\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// *attack mid /// attack high /// norm /// min "
          "max\"\n"
          "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 1\"\n"
-         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
+         "feature option=\"Classic Search -check 0\"\nfeature option=\"Clear Hash -button\"\nfeature "
+         "option=\"MultiPV -spin 1 1 64\"\n"
          "feature option=\"UCI_LimitStrength -check 0\"\nfeature option=\"UCI_Elo -spin 1900 1000 1900\"\n"
          "feature done=1\nfeature done=1\n",
          ""},
         // The options set show in the next announcement.
-        {"option Play Style=norm\noption Own Book=0\noption MultiPV=3\noption Clear Hash\n"
+        {"option Play Style=norm\noption Own Book=0\noption Classic Search=1\noption MultiPV=3\n"
+         "option Clear Hash\n"
          "option UCI_LimitStrength=1\noption UCI_Elo=1450\nprotover 2\n",
          "feature ping=1\nfeature setboard=1\nfeature analyze=1\nfeature memory=1\nfeature exclude=1\n"
-         "feature variants=\"normal,fischerandom\"\n"
+         "feature nps=1\nfeature variants=\"normal,fischerandom\"\n"
          "feature myname=\"tarnvik 3.2.x.s.x\"\n"
          "feature option=\"Play Style -combo attack low /// attack mid /// attack high /// *norm /// min "
          "max\"\n"
          "feature option=\"Learn -check 1\"\nfeature option=\"Own Book -check 0\"\n"
-         "feature option=\"Clear Hash -button\"\nfeature option=\"MultiPV -spin 3 1 64\"\n"
+         "feature option=\"Classic Search -check 1\"\nfeature option=\"Clear Hash -button\"\nfeature "
+         "option=\"MultiPV -spin 3 1 64\"\n"
          "feature option=\"UCI_LimitStrength -check 1\"\nfeature option=\"UCI_Elo -spin 1450 1000 1900\"\n"
          "feature done=1\n",
          ""},
@@ -109,6 +112,33 @@ TEST_F(Engine, CommandsPrintExactlyTheirReplies) {
     EXPECT_NE(test.out.find(" (158)1    ---->(159)40    ---->(160)40 (161)39 (162)39 (163)38 \n"),
               std::string::npos);
     EXPECT_EQ(std::count(test.out.begin(), test.out.end(), '\n'), 1);
+}
+
+// The search comes from the configuration's "search" until the option sets
+// it: "classic", quoted or not, is the classic search; any other word, or
+// none, the default one.
+TEST_F(Engine, ClassicSearchFollowsTheConfigurationUntilSet) {
+    struct Case {
+        const char *setting;
+        const char *input;
+        int classic;
+    } cases[] = {
+        {"", "", 0},
+        {"search=classic\n", "", 1},
+        {"search=\"classic\"\n", "", 1},
+        {"search= classic \n", "", 1},
+        {"search=classical\n", "", 0},
+        {"search=classic x\n", "", 0},
+        {"search=classic\n", "option Classic Search=0\n", 0},
+        {"", "option Classic Search=1\n", 1},
+    };
+    for (const Case &c : cases) {
+        WriteText(Path("tarnvik.cfg"), std::string("hash size=40\n") + c.setting);
+        EngineRun run = RunCommands(std::string(c.input) + "protover 2\n");
+        const std::string shown =
+            std::string("feature option=\"Classic Search -check ") + (c.classic ? "1" : "0") + "\"\n";
+        EXPECT_NE(run.out.find(shown), std::string::npos) << c.setting << c.input << run.out;
+    }
 }
 
 // The level comes from the configuration until the options or the console's

@@ -79,7 +79,7 @@ TEST_F(Uci, HandshakeAnnouncesTheOptionsAndWritesTheLearnFileAtTheEndOfInput) {
     for (const char *option :
          {"option name Hash type spin default 3 min 3 max 49152",
           "option name OwnBook type check default false", "option name Learn type check default true",
-          "option name Clear Hash type button",
+          "option name Clear Hash type button", "option name Classic Search type check default false",
           "option name Move Overhead type spin default 200 min 0 max 5000",
           "option name Play Style type combo default attack-mid var attack-low"})
         EXPECT_TRUE(Contains(lines, option)) << option;
@@ -198,6 +198,11 @@ TEST_F(Uci, MoveTimeIsSpentUnlessTheClockIsShorter) {
     } cases[] = {
         {"go movetime 800\n", 720, 3000},
         {"go movetime 200\n", 180, 2000},
+        // The shortest time asked to be kept to 90 %, twice: read in whole
+        // centiseconds, its end could come up to 10 ms early, at some phases
+        // of the clock only.
+        {"go movetime 50\n", 45, 2000},
+        {"go movetime 50\n", 45, 2000},
         {"go wtime 60000 btime 400 movetime 5000\n", 0, 400},
     };
     PipedEngine engine(Exe(), dir);

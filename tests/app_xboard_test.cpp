@@ -116,6 +116,16 @@ std::function<std::string()> Text(const char *t) {
     return [t] { return std::string(t); };
 }
 
+// A step's check that keeps the step's lines for a later step.
+std::function<void(const Lines &, long)> KeepLines(Lines *kept) {
+    return [kept](const Lines &lines, long) { *kept = lines; };
+}
+
+Lines Joined(Lines first, const Lines &second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // Lets the analysis run, then asks for its status line.
 std::function<std::string()> StatusAfter(useconds_t us) {
     return [us] {
@@ -196,6 +206,7 @@ TEST_F(Xboard, AnalysisRestartsOnAMoveAndExitPlaysNothing) {
 TEST_F(Xboard, AnalysisGoesOnThroughSettingsAndShowsMatesAsMates) {
     unsigned long long status = 0;  // nodes of the last status line
     Lines seen;                     // the analysis's lines since the settings
+    Lines atPong;                   // the lines up to a "pong"
     RunDialogue({
         {Text("protover 2\npost\nanalyze\n"), "feature done=1",
          [](const Lines &lines, long) {
@@ -241,10 +252,13 @@ TEST_F(Xboard, AnalysisGoesOnThroughSettingsAndShowsMatesAsMates) {
                  << lines.back();
          }},
         // A new position analyses every move again; mates show their distance.
-        {Text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", nullptr},
+        // The analysis may start before the reader has queued the "ping" and
+        // end (these mates are searched to the last iteration at once) before
+        // the "pong": its lines are looked for on both sides of it.
+        {Text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", KeepLines(&atPong)},
         {StatusAfter(500000), "stat01: ",
-         [](const Lines &lines, long) {
-             std::vector<Thinking> thinking = ThinkingLines(lines);
+         [&atPong](const Lines &lines, long) {
+             std::vector<Thinking> thinking = ThinkingLines(Joined(atPong, lines));
              ASSERT_FALSE(thinking.empty());
              EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
          }},
@@ -259,10 +273,10 @@ TEST_F(Xboard, AnalysisGoesOnThroughSettingsAndShowsMatesAsMates) {
              std::sscanf(lines.back().c_str(), "stat01: %ld %llu %d", &elapsed, &nodes, &depth);
              EXPECT_GT(depth, 20) << "the analysis stopped at the mate";
          }},
-        {Text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", nullptr},
+        {Text("setboard k7/8/1K6/8/8/8/8/7R b - - 0 1\nping 7\n"), "pong 7", KeepLines(&atPong)},
         {StatusAfter(500000), "stat01: ",
-         [](const Lines &lines, long) {
-             std::vector<Thinking> thinking = ThinkingLines(lines);
+         [&atPong](const Lines &lines, long) {
+             std::vector<Thinking> thinking = ThinkingLines(Joined(atPong, lines));
              ASSERT_FALSE(thinking.empty());
              EXPECT_EQ(thinking.back().score, -100001) << "mated in 1";
          }},

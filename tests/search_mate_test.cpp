@@ -113,16 +113,18 @@ TEST_F(MateDistance, EveryMateShownIsAMateOfItsTrueDistance) {
                 EXPECT_EQ(MateWithin(1), 0);
             }
         }
-        for (uint32_t seed : {1u, 2u}) {
+        // Both searches, each from two root orders.
+        for (auto [classic, seed] : {std::pair{1, 1u}, {1, 2u}, {0, 1u}, {0, 2u}}) {
             setUp();
             SearchInput input = TestInput(UNLIMITED_BUDGET, 40, seed);
+            input.classicSearch = classic;
             input.pastMate = 1;
             input.deferLearning = 1;
             input.control = StopAtTheMate;
             Expected = c.mate;
             SearchResult result;
             ASSERT_EQ(ChooseMove(input, &result), 1);
-            EXPECT_EQ(MateMoves(result.score), c.mate) << "seed " << seed;
+            EXPECT_EQ(MateMoves(result.score), c.mate) << "classic " << classic << ", seed " << seed;
             EXPECT_EQ(result.bound, ExactScore);
         }
     }

@@ -10,7 +10,9 @@
 #include "search/search.h"
 #include "search/state.h"
 
-// A decision input that repeats: a fixed seed, no book, the "attack mid" style.
+// A decision input that repeats: a fixed seed, no book, the "attack mid" style,
+// the classic search (whose exact behaviour the tests pin down; a test of the
+// default search's additions clears classicSearch).
 inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = LAST_ITERATION,
                              uint32_t seed = 7) {
     SearchInput input = {};
@@ -20,6 +22,7 @@ inline SearchInput TestInput(int64_t budget = START_BUDGET, int lastIteration = 
     input.fixedSeed = 1;
     input.seed = seed;
     input.lastIteration = lastIteration;
+    input.classicSearch = 1;
     return input;
 }
 

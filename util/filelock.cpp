@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -123,8 +124,11 @@ int TakeFileLock(FileLock *lock, const char *path, FileLockKind kind, int exclus
             return 0;
         }
         clock_gettime(CLOCK_MONOTONIC, &now);
-        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (waited >= waitMs) {
+        // In nanoseconds: milliseconds cut from a negative nanosecond
+        // difference would round the wait up and end it early.
+        const int64_t waited =
+            int64_t(now.tv_sec - start.tv_sec) * 1000000000 + (now.tv_nsec - start.tv_nsec);
+        if (waited >= int64_t(waitMs) * 1000000) {
             SetFileStatus(status, FILE_HELD);
             return 0;
         }

@@ -130,10 +130,13 @@ int64_t BudgetFor(const GoLimits &limits) {
     int side = Pos.side;
     if (limits.moveTime >= 0) {
         // The fixed time is spent whole (SpendsWholeBudget), and kept to the
-        // millisecond by the search's control (MoveTimeDeadline); a clock sent
-        // with it that is shorter bounds it as a clock does.
+        // millisecond by the search's control (MoveTimeDeadline). The search
+        // reads its budget in whole centiseconds, which can run out up to one
+        // early: the budget is a centisecond longer than the time, so that the
+        // control's deadline always comes first. A clock sent with it that is
+        // shorter bounds it as a clock does.
         int64_t fixed = Centiseconds(limits.moveTime) > 0 ? Centiseconds(limits.moveTime) : 1;
-        if (limits.clock[side] < 0 || limits.clock[side] >= limits.moveTime) return fixed;
+        if (limits.clock[side] < 0 || limits.clock[side] >= limits.moveTime) return fixed + 1;
         return MoveBudget(Centiseconds(limits.clock[side]), 0, 0, 0, fixed, OverheadCentiseconds());
     }
     if (limits.clock[side] >= 0) {
@@ -322,6 +325,7 @@ void Go(char *rest, uint64_t goNumber) {
     input.report = SendInfo;
     input.control = SearchControlFor;
     input.threads = Settings.threads;
+    input.classicSearch = Settings.classicSearch;
     // The level plays every game move; analysis is at full strength. A level
     // done early paces itself only to a clock or a fixed time, never to the
     // budget of a depth, node or mate search, which has none.

@@ -1,8 +1,8 @@
 // tarnvik-uci: the engine for GUIs, match runners and bots that speak UCI.
 // Same data files, start-up, learning and end of run as tarnvik; standard
 // output carries UCI only, so everything start-up says for a person goes to
-// standard error. "tarnvik-uci bench [DEPTH]" runs the bench instead, as
-// distributed testing frameworks ask of an engine.
+// standard error. "tarnvik-uci bench [classic] [DEPTH]" runs the bench
+// instead, as distributed testing frameworks ask of an engine.
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
@@ -22,17 +22,21 @@ namespace {
 // learning: the same positions and node count as tools/bench. The last line is
 // "N nodes M nps".
 int RunBenchCommand(int argc, char **argv) {
+    int next = 2;
+    const int classic = argc > next && std::strcmp(argv[next], BENCH_CLASSIC_WORD) == 0;
+    next += classic;
     long depth = BENCH_DEFAULT_DEPTH;
-    if (argc > 2) {
+    if (argc > next) {
         char *end = nullptr;
-        depth = std::strtol(argv[2], &end, 10);
-        if (*end != '\0' || depth < 2 || depth > BENCH_MAX_DEPTH) {
-            std::fprintf(stderr, "usage: tarnvik-uci bench [DEPTH 2..%d]\n", BENCH_MAX_DEPTH);
+        depth = std::strtol(argv[next], &end, 10);
+        if (*end != '\0' || depth < 2 || depth > BENCH_MAX_DEPTH || argc > next + 1) {
+            std::fprintf(stderr, "usage: tarnvik-uci bench [%s] [DEPTH 2..%d]\n", BENCH_CLASSIC_WORD,
+                         BENCH_MAX_DEPTH);
             return 1;
         }
     }
     BenchTotals totals;
-    if (!RunBench(int(depth), 1, stderr, nullptr, &totals)) return 1;
+    if (!RunBench(int(depth), 1, classic, stderr, nullptr, &totals)) return 1;
     double nps = totals.seconds > 0 ? double(totals.nodes) / totals.seconds : 0.0;
     std::printf("%" PRIu64 " nodes %.0f nps\n", totals.nodes, nps);
     return 0;

@@ -136,6 +136,7 @@ void InitSettings() {
     Settings.multiPv = 1;
     Settings.threads = ConfiguredThreads();
     Settings.chess960 = 0;
+    Settings.classicSearch = ConfiguredClassicSearch();
     Settings.limitStrength = ConfiguredStrength() != 0;
     Settings.elo = Settings.limitStrength ? ConfiguredStrength() : STRENGTH_FULL_ELO;
     // A style the configuration does not name leaves the one in force, as a search would.
@@ -162,6 +163,7 @@ void SendOptions() {
     UciSend("option name MultiPV type spin default %d min 1 max %d", Settings.multiPv, MAX_MULTI_PV);
     UciSend("option name Move Overhead type spin default %" PRId64 " min 0 max %" PRId64,
             Settings.moveOverheadMs, MAX_MOVE_OVERHEAD_MS);
+    UciSend("option name Classic Search type check default %s", Settings.classicSearch ? "true" : "false");
     UciSend("option name UCI_Chess960 type check default false");
     UciSend("option name UCI_LimitStrength type check default %s", Settings.limitStrength ? "true" : "false");
     UciSend("option name UCI_Elo type spin default %d min %d max %d", Settings.elo, STRENGTH_MIN_ELO,
@@ -189,6 +191,8 @@ void SetOption(char *rest) {
         SetCheck("OwnBook", value, &Settings.ownBook);
     else if (strcasecmp(name, "Learn") == 0)
         SetCheck("Learn", value, &Settings.learn);
+    else if (strcasecmp(name, "Classic Search") == 0)
+        SetCheck("Classic Search", value, &Settings.classicSearch);
     else if (strcasecmp(name, "Ponder") == 0)
         SetCheck("Ponder", value, &Settings.ponder);
     else if (strcasecmp(name, "Play Style") == 0)

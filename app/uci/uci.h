@@ -40,6 +40,7 @@ struct UciSettings {
     int multiPv;             // lines shown, best first
     int threads;             // search threads
     int chess960;            // positions are Chess960 ones; castling is written as the king taking its rook
+    int classicSearch;       // 1: the classic search without the default search's additions
     int limitStrength;       // UCI_LimitStrength: play at the UCI_Elo level
     int elo;                 // UCI_Elo, STRENGTH_MIN_ELO to STRENGTH_FULL_ELO
 };

@@ -578,7 +578,7 @@ const char *const BESIDE_ANALYSIS[] = {"easy", "st", "sd", "nps", "level", "resu
 // These change what the search uses (its tables, threads, lines or style) or
 // its root moves: the analysis restarts on the same position once they have run.
 const char *const RESTART_ANALYSIS[] = {"memory", "cores", "exclude", "include"};
-const char *const RESTART_OPTIONS[] = {"MultiPV", "Play Style", "Clear Hash"};
+const char *const RESTART_OPTIONS[] = {"MultiPV", "Play Style", "Classic Search", "Clear Hash"};
 
 // The reader acts on "?" alone: it stops the engine's own search at once.
 const ReaderWord XBOARD_WORDS[] = {{"?", ReaderStop}};

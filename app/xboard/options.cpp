@@ -19,6 +19,7 @@ int LearnOption = -1;
 int MultiPvOption = 1;
 int LimitStrengthOption = -1;
 int EloOption = -1;
+int ClassicOption = -1;
 
 void SendOptionFeatures(const SearchInput &inForce) {
     std::printf("feature option=\"Play Style -combo");
@@ -28,6 +29,7 @@ void SendOptionFeatures(const SearchInput &inForce) {
     std::printf("\"\n");
     std::printf("feature option=\"Learn -check %d\"\n", LearnSetting());
     std::printf("feature option=\"Own Book -check %d\"\n", inForce.useBook ? 1 : 0);
+    std::printf("feature option=\"Classic Search -check %d\"\n", inForce.classicSearch ? 1 : 0);
     std::printf("feature option=\"Clear Hash -button\"\n");
     std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", MultiPvOption, MAX_MULTI_PV);
     std::printf("feature option=\"UCI_LimitStrength -check %d\"\n", XboardStrength() != 0 ? 1 : 0);
@@ -48,6 +50,8 @@ void SetXboardOption(char *text) {
         LearnOption = check;
     } else if (strcmp(text, "Own Book") == 0) {
         BookOption = check;
+    } else if (strcmp(text, "Classic Search") == 0) {
+        ClassicOption = check;
     } else if (strcmp(text, "MultiPV") == 0) {
         int lines = LeadingInteger(value);
         MultiPvOption = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;

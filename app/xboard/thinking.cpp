@@ -225,6 +225,7 @@ void SetLineRunner(const LineRunner &runner) { Runner = runner; }
 SearchInput XboardInput(int64_t budget) {
     SearchInput input = PlayInput(budget);
     if (BookOption >= 0) input.useBook = BookOption;
+    if (ClassicOption >= 0) input.classicSearch = ClassicOption;
     if (StyleOption >= 0)
         input.playStyle = StyleOption;
     else if (input.playStyle == UNKNOWN_PLAY_STYLE)

@@ -60,6 +60,7 @@ extern int BookOption;
 extern int StyleOption;  // a PlayStyleCode
 extern int LearnOption;
 extern int MultiPvOption;  // lines shown as thinking output, best first
+extern int ClassicOption;  // 1: the classic search, 0: the default one
 // Limited strength: UCI_LimitStrength (1/0) and UCI_Elo, set by those options or
 // the console's "strength"; -1 while the configuration's "strength" stands.
 extern int LimitStrengthOption;
