@@ -4,6 +4,8 @@
 #include "search/alphabeta.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "board/board.h"
@@ -13,7 +15,32 @@
 #include "search/ordering.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/trans.h"
+
+namespace {
+
+constexpr int LOG_TABLE_SIZE = 64;
+
+// Natural logarithms of 1..63 in hundredths, for the late-move reductions.
+std::array<int, LOG_TABLE_SIZE> LogHundredths() {
+    std::array<int, LOG_TABLE_SIZE> table{};
+    for (int i = 1; i < LOG_TABLE_SIZE; ++i) table[i] = int(std::lround(100 * std::log(i)));
+    return table;
+}
+const std::array<int, LOG_TABLE_SIZE> LOG_HUNDREDTHS = LogHundredths();
+
+// The reduction of a late quiet move at this depth and move number: at least
+// the classic ply.
+int LateReduction(int depth, int moveNumber) {
+    if (Techniques.reductionDivisor <= 0) return 1;
+    const int d = std::min(depth, LOG_TABLE_SIZE - 1), m = std::min(moveNumber, LOG_TABLE_SIZE - 1);
+    const int r = (Techniques.reductionBase + LOG_HUNDREDTHS[d] * LOG_HUNDREDTHS[m] / 100) /
+                  Techniques.reductionDivisor;
+    return std::max(r, 1);
+}
+
+}  // namespace
 
 int DrawScore() { return Pos.side == RootSide ? -DRAW_CONTEMPT : 0; }
 
@@ -145,6 +172,16 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
 
     Move localLine[LINE_BUFFER_MOVES];
     int mateThreat = 0;
+    // A null window is a node off the principal line: only there may the
+    // default search's pruning cut, and never on a remembered line.
+    const int prunable = beta - alpha == 1 && !inCheck && !node.onLine;
+
+    // Reverse futility: near the horizon a static score far above beta
+    // stands; the opponent is unlikely to win that much back in so few plies.
+    if (prunable && depth <= Techniques.reverseFutilityDepth && beta < MATE_BOUND && beta > -MATE_BOUND) {
+        const int bar = beta + Techniques.reverseFutilityMargin * depth;
+        if (Evaluate(bar - 1, bar) >= bar) return beta;
+    }
 
     // Null move: a side that can pass and still reach beta is doing well
     // enough. Never in check (passing would be illegal), never twice in a row,
@@ -157,7 +194,9 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
             MoveStack.first[ply + 1] = MoveStack.first[ply];
             MakeMove(0);
             localLine[ply + 1] = 0;
-            int score = -AlphaBeta(-beta, -beta + 1, depth - NULL_REDUCTION, {.afterNull = 1}, localLine, 0);
+            const int reduction =
+                NULL_REDUCTION + (Techniques.nullDepthDivisor > 0 ? depth / Techniques.nullDepthDivisor : 0);
+            int score = -AlphaBeta(-beta, -beta + 1, depth - reduction, {.afterNull = 1}, localLine, 0);
             UnmakeMove(0);
             NullMoveActive = savedNull;
             if (StopFlag) return 0;
@@ -179,6 +218,13 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
     if (!NextMove(picker, &m)) return NoMoveScore(inCheck);
     const int mover = Pos.side;
     const int prevTo = PreviousTo();
+    // Futility: near the horizon, when even a margin above the static score
+    // stays at or below alpha, quiet moves cannot be expected to raise it.
+    int futile = 0;
+    if (prunable && depth <= Techniques.futilityDepth && alpha > -MATE_BOUND && alpha < MATE_BOUND) {
+        const int bar = alpha - Techniques.futilityMargin * depth;
+        futile = Evaluate(bar, bar + 1) <= bar;
+    }
     int legal = 0;
     Move bestMove = 0;
     do {
@@ -189,6 +235,14 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
         // mate threat or a forced reply.
         int givesCheck = MoveGivesCheck(m);
         int pawnSeventh = PawnToSeventh(m, mover);
+        // Futility and late-move pruning skip quiet moves only, and never the first.
+        const int quiet = !(m & (CAPTURE | PROMOTION)) && !givesCheck && !pawnSeventh;
+        if (quiet && legal > 1 &&
+            (futile || (prunable && depth <= Techniques.lateMoveDepth &&
+                        legal > Techniques.lateMoveBase + depth * depth))) {
+            UnmakeMove(m);
+            continue;
+        }
         int extend = givesCheck | pawnSeventh | mateThreat | start.singleReply;
         int newDepth = depth - 1 + (extend ? 1 : 0);
         // The child probes the table, or (on the horizon) evaluates at once.
@@ -206,11 +260,14 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
             score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
         } else {
             int reduction = (givesCheck || pawnSeventh) ? 0 : 1;
+            // A deeper reduction stops at the horizon's quiescence, where the classic ply may reach.
+            if (quiet && !extend)
+                reduction = std::min(LateReduction(depth, legal), std::max(newDepth - 1, 1));
             int savedReduced = ReducedSearch;
             ReducedSearch = 1;
             score = -AlphaBeta(-alpha - 1, -alpha, newDepth - reduction, child, localLine, 0);
             ReducedSearch = savedReduced;
-            if (score > alpha && (score < beta || reduction == 1) && !StopFlag) {
+            if (score > alpha && (score < beta || reduction > 0) && !StopFlag) {
                 localLine[ply + 1] = 0;
                 score = -AlphaBeta(-beta, -alpha, newDepth, child, localLine, 0);
             }

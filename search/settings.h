@@ -16,10 +16,32 @@ struct SearchSettings {
     // move has been: a quiet move rarely gains that much.
     int futilityDepth;   // deepest node it applies to; 0: off
     int futilityMargin;  // per ply of depth
+    // Late-move pruning: near the horizon, a quiet move that comes after
+    // lateMoveBase + depth * depth others is not searched: the picker has
+    // handed out the likely moves by then.
+    int lateMoveDepth;  // deepest node it applies to; 0: off
+    int lateMoveBase;
+    // Late-move reductions that grow with depth and move number: a late
+    // quiet move is reduced by (base + 100 * ln(depth) * ln(moves)) / divisor
+    // plies, and never by less than the classic one ply.
+    int reductionDivisor;  // 0: off, the classic one ply
+    int reductionBase;
+    // The null move's reduction grows by a ply every so many plies of depth.
+    int nullDepthDivisor;  // 0: off, the classic fixed reduction
 };
 
 inline constexpr SearchSettings CLASSIC_SEARCH = {};
-inline constexpr SearchSettings DEFAULT_SEARCH = CLASSIC_SEARCH;
+inline constexpr SearchSettings DEFAULT_SEARCH = {
+    .reverseFutilityDepth = 0,
+    .reverseFutilityMargin = 900,
+    .futilityDepth = 0,
+    .futilityMargin = 1200,
+    .lateMoveDepth = 0,
+    .lateMoveBase = 3,
+    .reductionDivisor = 0,
+    .reductionBase = 169,
+    .nullDepthDivisor = 0,
+};
 
 // The settings of the decision under way: shared by every search thread,
 // written by the main thread before the helpers start (search/state.cpp).
