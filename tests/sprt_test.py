@@ -28,18 +28,22 @@ class Elo(unittest.TestCase):
             self.assertAlmostEqual(sprt.elo_of_score(score), elo, places=2)
             self.assertAlmostEqual(sprt.score_of_elo(elo), score, places=5)
 
-    def test_error_bar(self):
+    def test_interval(self):
         # W = D = L = 100: score 0.5, variance per game 1/6, margin
         # 1.96 sqrt(1/1800) = 0.0462; Elo of 0.5462 is 32.2, of 0.4538 -32.2.
-        elo, error = sprt.elo_with_error(100, 100, 100)
+        elo, low, high = sprt.elo_interval(100, 100, 100)
         self.assertAlmostEqual(elo, 0.0, places=6)
-        self.assertAlmostEqual(error, 32.2, places=1)
+        self.assertAlmostEqual(low, -32.2, places=1)
+        self.assertAlmostEqual(high, 32.2, places=1)
         # All draws: no spread at all.
-        self.assertEqual(sprt.elo_with_error(0, 40, 0), (0.0, 0.0))
-        # Every game won: the score has no finite Elo, so no bar either.
-        elo, error = sprt.elo_with_error(7, 0, 0)
-        self.assertTrue(math.isinf(elo))
-        self.assertIsNone(error)
+        self.assertEqual(sprt.elo_interval(0, 40, 0), (0.0, 0.0, 0.0))
+        # 6 wins, 1 draw, 1 loss: variance (6 * 0.1875^2 + 0.3125^2 + 0.8125^2) / 8
+        # = 0.1211, so 0.8125 +- 1.96 sqrt(0.1211 / 8) = 0.8125 +- 0.2411: the
+        # interval passes a score of 1 and is open above; 0.5714 is Elo 49.9.
+        elo, low, high = sprt.elo_interval(6, 1, 1)
+        self.assertAlmostEqual(elo, 254.7, places=1)
+        self.assertAlmostEqual(low, 49.9, places=1)
+        self.assertTrue(math.isinf(high))
 
 
 class Sprt(unittest.TestCase):

@@ -91,20 +91,17 @@ def verdict(ratio, alpha=0.05, beta=0.05):
     return "continue"
 
 
-def elo_with_error(wins, draws, losses):
-    """The Elo difference of the score and the half-width of its 95 % interval
-    (the score's normal interval carried over to Elo, halved); None when no
-    game was played or no interval exists."""
+def elo_interval(wins, draws, losses):
+    """The Elo difference of the score and the ends of its 95 % interval (the
+    score's normal interval carried over to Elo; an end past a score of 0 or 1
+    is infinite); None for all three when no game was played."""
     games = wins + draws + losses
     if games == 0:
-        return None, None
+        return None, None, None
     score = (wins + draws / 2.0) / games
     variance = (wins * (1.0 - score) ** 2 + draws * (0.5 - score) ** 2 + losses * score**2) / games
     margin = 1.959964 * math.sqrt(variance / games)
-    low, high = elo_of_score(score - margin), elo_of_score(score + margin)
-    if math.isinf(low) or math.isinf(high):
-        return elo_of_score(score), None
-    return elo_of_score(score), (high - low) / 2.0
+    return elo_of_score(score), elo_of_score(score - margin), elo_of_score(score + margin)
 
 
 def summary(wins, draws, losses, elo0=None, elo1=None, alpha=0.05, beta=0.05):
@@ -114,11 +111,12 @@ def summary(wins, draws, losses, elo0=None, elo1=None, alpha=0.05, beta=0.05):
         return "no games"
     score = (wins + draws / 2.0) / games
     lines.append(f"games {games}: W {wins}  D {draws}  L {losses}, score {100 * score:.1f} %")
-    elo, error = elo_with_error(wins, draws, losses)
-    if error is None:
-        lines.append(f"Elo {elo:+.1f} (no error bar: the score is all or nothing)")
+    elo, low, high = elo_interval(wins, draws, losses)
+    if math.isinf(low) or math.isinf(high):
+        lines.append(f"Elo {elo:+.1f} (95 % interval {low:+.1f} to {high:+.1f}: too few games for an error bar)")
     else:
-        lines.append(f"Elo {elo:+.1f} +- {error:.1f} (95 %)")
+        # The interval is not quite symmetric in Elo: its half width is the error.
+        lines.append(f"Elo {elo:+.1f} +- {(high - low) / 2:.1f} (95 %, {low:+.1f} to {high:+.1f})")
     if elo0 is not None:
         ratio = llr(wins, draws, losses, elo0, elo1)
         lower, upper = bounds(alpha, beta)

@@ -7,6 +7,8 @@
 # mean and longest time per move and the least time each had left. It also
 # runs engine testers' strength tests: node-limited games against an earlier
 # build from a set of openings, several at once, stopped by an SPRT.
+# A match of more than 40 games lists its games in NAME.games beside its PGN,
+# and every match ends with its time and games a minute.
 # Not part of the tests; it installs Debian packages when they are missing.
 #
 # usage: tools/xboard-match.sh [-n GAMES] [-o DIR] [-uci] [-ponder] [-threads N] [-hash MB] [-noadjudicate]
@@ -61,14 +63,18 @@
 #          engines is searched for about N nodes: "st 1" with "nps N" (xboard's
 #          -firstNPS/-secondNPS), 10 games; xboard counts the engines' time from
 #          the nodes they report and no engine loses on time (-autoCallFlag is
-#          off). An engine that does not know "nps" (a tarnvik older than it)
-#          plays 1 s a move by the wall clock; the summary names it
+#          off; xboard gives the clock back to 1 s every move and charges it the
+#          nodes of the engine's last thinking line). An engine that does not
+#          announce "nps" (a tarnvik older than it) plays 1 s a move by the wall
+#          clock; the summary names it. With -uci, polyglot takes "nps" itself
+#          and hands tarnvik-uci "go nodes N" for every move
 #   -openings FILE  the games start from the positions of FILE (one FEN a line,
 #          tools/make-openings.py writes them) in its order, each played twice
 #          with the colours reversed; the file starts over when games remain
 #   -concurrency K  K games at once (default 1; at most one per core, as the
-#          engines think on one thread each): K xboards, each on its own share
-#          of the openings, their games and results combined
+#          engines think on one thread each): K xboards, each playing whole
+#          pairs of games (with openings: its own share of them), their games
+#          and results combined
 #   -sprt ELO0 ELO1  the sequential probability ratio test of Elo <= ELO0 (H0)
 #          against Elo >= ELO1 (H1), alpha = beta = 0.05: the match stops as
 #          soon as the log-likelihood ratio reaches log(19) (H1 accepted) or
@@ -305,18 +311,18 @@ firstGames() {
 # own process group, so that it, its display and the engines can be ended
 # together when it lingers after its games or hangs. A game may take at most
 # the time of both clocks over 200 moves, however the control is given. With
-# openings, the games go in pairs, one pair to an opening; the pairs are dealt
+# openings, each pair of games has an opening of its own; the pairs are dealt
 # to the xboards in turn, so that every share has the openings' mix.
 play() {
   local name=$1 games=$2; shift 2
   local instances=$concurrency pairs=0 i
   nodeMatch=0
   case " $* " in *" -firstNPS "*) nodeMatch=1 ;; esac
-  if [ -n "$openings" ]; then
-    games=$(((games + 1) / 2 * 2)) pairs=$((games / 2))
-    [ "$instances" -le "$pairs" ] || instances=$pairs
-  fi
-  [ "$instances" -le "$games" ] || instances=$games
+  # Every xboard plays whole pairs, each game of a pair with tarnvik on the
+  # other side, so that the colours stay even (an odd game goes to the first).
+  [ -z "$openings" ] || games=$(((games + 1) / 2 * 2))
+  pairs=$((games / 2))
+  [ "$instances" -le "$pairs" ] || instances=$((pairs > 0 ? pairs : 1))
   local at=""
   [ "$instances" -eq 1 ] || at=", $instances at once"
   echo "=== $name: $games games$at, xboard $*"
@@ -336,13 +342,15 @@ play() {
       mine=$((2 * $(wc -l <"$out/$tag.fen")))
       positionFlags=(-loadPositionFile "$out/$tag.fen" -loadPositionIndex -2)
     else
-      mine=$((games / instances + (i <= games % instances ? 1 : 0)))
+      mine=$((2 * (pairs / instances + (i <= pairs % instances ? 1 : 0)) + (i == 1 ? games % 2 : 0)))
     fi
     [ "$limit" -ge $((mine * 2 * 200 * 3 + 120)) ] || limit=$((mine * 2 * 200 * 3 + 120))
     engineFlags "$i"
     rm -f "$out/$tag.pgn" "$out/$tag.debug"
     # Display numbers of their own: xboards started together would race for one.
+    # No sounds: a player for each game end only fills the log with its complaints.
     (cd "$out" && exec setsid xvfb-run -a -n $((100 + 10 * i)) xboard -noGUI "$ponder" -autoCallFlag true \
+        -soundProgram true \
         -matchGames "$mine" "${coreFlags[@]}" "${enginePrograms[@]}" "${optionFlags[@]}" \
         "${startOptions[@]}" "${testFlags[@]}" "${positionFlags[@]}" \
         "$@" -saveGameFile "$out/$tag.pgn" \
@@ -350,8 +358,7 @@ play() {
     tags[i]=$tag pids[i]=$! finishedAt[i]=-1 kept[i]=-1
   done
 
-  local waited=0 shown=0 alive verdict="" counts pgns=()
-  for i in "${!pids[@]}"; do pgns+=("$out/${tags[i]}.pgn"); done
+  local waited=0 shown=0 alive verdict="" counts finished=() w d l n wi di li ni
   while :; do
     alive=0
     for i in "${!pids[@]}"; do
@@ -367,7 +374,12 @@ play() {
       fi
     done
     [ "$alive" -eq 1 ] || break
-    read -r w d l n <<<"$(tally "${pgns[@]}")"
+    # One reading of every xboard's games, for the score and for what a decision keeps.
+    w=0 d=0 l=0 n=0
+    for i in "${!pids[@]}"; do
+      read -r wi di li ni <<<"$(tally "$out/${tags[i]}.pgn")"
+      w=$((w + wi)) d=$((d + di)) l=$((l + li)) n=$((n + ni)) finished[i]=$ni
+    done
     if [ "$((n / 10))" -gt "$((shown / 10))" ] && { [ "$strength" -eq 1 ] || [ "$instances" -gt 1 ]; }; then
       shown=$n
       local progress="  $n games: tarnvik +$w -$l =$d"
@@ -378,10 +390,7 @@ play() {
       verdict=$(python3 "$root/tools/sprt.py" --status "$w" "$d" "$l" "${sprt[@]}" | cut -d' ' -f1)
       if [ "$verdict" != continue ]; then
         # Decided: the games under way are dropped, whatever xboard saves of them.
-        for i in "${!pids[@]}"; do
-          counts=$(tally "$out/${tags[i]}.pgn")
-          kept[i]=${counts##* }
-        done
+        for i in "${!pids[@]}"; do kept[i]=${finished[i]}; done
         echo "  SPRT decided ($verdict) after $n games: the games under way are dropped"
         break
       fi
@@ -474,8 +483,9 @@ summarise() {
       }
       printf "incidents:%s\n", incidents == "" ? " none in the games" : "\n" incidents
     }' "$pgn"
-  cat "${matchLogs[@]}" 2>/dev/null | grep -i -E 'illegal|error|not respond|stall' | grep -v -E 'ALSA|aplay' |
-    sed 's/^/  log: /' || true
+  # Ending xboard's display with it makes it say "Fatal IO error N (...) on X server".
+  cat "${matchLogs[@]}" 2>/dev/null | grep -i -E 'illegal|error|not respond|stall' |
+    grep -v -E 'ALSA|aplay|Fatal IO error .* on X server' | sed 's/^/  log: /' || true
   local debugs=()
   for file in "${matchDebugs[@]}"; do [ ! -f "$file" ] || debugs+=("$file"); done
   [ ${#debugs[@]} -gt 0 ] || return 0
@@ -485,8 +495,8 @@ summarise() {
   [ "$ponder" = -xponder ] || [ "$uci" -eq 1 ] || ponderHits "${debugs[@]}"
   # A node-limited match: an engine that never announced "nps" searched by the wall clock.
   if [ "$nodeMatch" -eq 1 ]; then
-    grep -q ' <first : .*nps=1' "${debugs[@]}" || echo "  note: tarnvik did not announce nps: it searched by the wall clock"
-    grep -q ' <second : .*nps=1' "${debugs[@]}" || echo "  note: $opponent did not announce nps: it searched by the wall clock"
+    grep -q -E ' <first ?: .*nps=1' "${debugs[@]}" || echo "  note: tarnvik did not announce nps: it searched by the wall clock"
+    grep -q -E ' <second ?: .*nps=1' "${debugs[@]}" || echo "  note: $opponent did not announce nps: it searched by the wall clock"
   fi
 }
 
@@ -521,8 +531,8 @@ ponderHits() {
 clockFigure() {
   local tag=$1 name=$2; shift 2
   awk -v tag="$tag" -v name="$name" -v starts="${matchStarts[*]}" '
-    BEGIN { to = " >" tag " ?: "; from = " <" tag " ?: "; split(starts, start, " ") }
-    FNR == 1 { file++; game = file in start ? start[file] : game + 1; clock = ""; thinking = 0; forced = 0 }
+    BEGIN { to = " >" tag " ?: "; from = " <" tag " ?: "; split(starts, firstGame, " ") }
+    FNR == 1 { file++; game = file in firstGame ? firstGame[file] : game + 1; clock = ""; thinking = 0; forced = 0 }
     $0 ~ to "result " { game++ }
     $0 ~ to "time " { clock = $NF + 0 }
     # Moves sent in force mode (a loaded game, a set-up) start no turn.
