@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/engine_support.h"
+#include "tests/temp_folder.h"
 #include "util/files.h"
 
 inline const std::string BANNER = "# Chess, 3.2.x.s.x, Sep 14 2011 \n";
@@ -56,21 +57,16 @@ struct EngineRun {
     bool secondInstance = false;
 };
 
-class Engine : public ::testing::Test {
+class Engine : public TempFolderTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tarnvik_engine_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        TempFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(system(("cp '" TARNVIK_EXE "' '" + dir + "/tarnvik'").c_str()), 0);
         ASSERT_EQ(system(("cp '" TARNVIK_DATA_DIR "/tarnvik.cfg' '" + dir + "/'").c_str()), 0);
         // A small book of its own, so that the tests do not depend on the shipped one.
         WriteText(Path("tarnvik.bk"), "e2e4 e7e5 g1f3 b8c6\nd2d4 d7d5 c2c4 e7e6\n");
     }
-
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
-
-    std::string Path(const std::string &name) const { return dir + "/" + name; }
 
     // Runs the engine with the given standard input. argv0 is the program path
     // it is told it was started as; it runs in cwd (default: its directory).
@@ -139,7 +135,6 @@ protected:
         return run;
     }
 
-    std::string dir;
     std::string program = "tarnvik";       // the program RunEngine starts, in dir
     rlim_t addressLimit = 0;               // the memory RunEngine's program may map; 0: no limit
     bool markerAnswers = true;             // a marked run's marker answers as a running engine's does

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/temp_folder.h"
 #include "util/filelock.h"
 
 namespace fs = std::filesystem;
@@ -29,17 +30,7 @@ void WriteText(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-class FileLocks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvik_filelock_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string &name) const { return dir + "/" + name; }
-    std::string dir;
-};
+using FileLocks = TempFolderTest;
 
 // The two locks of the lock file between holders in one process, as between
 // programs: the write lock excludes every other writer, the run lock is shared

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "tests/temp_folder.h"
 #include "util/files.h"
 
 namespace fs = std::filesystem;
@@ -38,17 +39,7 @@ std::set<std::string> Names(const std::string &dir) {
     return names;
 }
 
-class Files : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvik_files_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string &name) const { return dir + "/" + name; }
-    std::string dir;
-};
+using Files = TempFolderTest;
 
 TEST_F(Files, ReadingTakesOnlyRegularFilesWithinTheBound) {
     WriteText(Path("text"), "abcdef");

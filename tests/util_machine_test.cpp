@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/temp_folder.h"
 #include "util/machine.h"
 
 namespace fs = std::filesystem;
@@ -22,15 +23,8 @@ namespace {
 constexpr uint64_t MIB = uint64_t(1) << 20;
 const char *const FIFO = "(a FIFO)";  // in place of a file's text: a FIFO without a writer
 
-class MemoryFigures : public ::testing::Test {
+class MemoryFigures : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarnvik_machine_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Writes each file (a path under the folder, and its text) and reads the figure back.
     uint64_t AvailableWith(const std::vector<std::pair<std::string, std::string>> &files) {
         for (const auto &[name, text] : files) {
@@ -44,8 +38,6 @@ protected:
         const std::string meminfo = dir + "/meminfo", groups = dir + "/cgroup", mount = dir + "/mount";
         return AvailableMemoryBytes({meminfo.c_str(), groups.c_str(), mount.c_str()});
     }
-
-    std::string dir;
 };
 
 // Eight gigabytes available to the whole system, as /proc/meminfo says it.
