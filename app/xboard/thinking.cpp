@@ -236,8 +236,12 @@ SearchInput XboardInput(int64_t budget) {
     if (DepthLimit > 0) input.lastIteration = DepthLimit > FIRST_ITERATION ? DepthLimit : FIRST_ITERATION;
     // At a node rate the budget is a number of nodes, searched to the last one
     // whatever the wall clock says.
+    // A budget too long to count in nodes is no limit at all.
     if (NodeRate > 0 && budget > 0 && budget < UNLIMITED_BUDGET) {
-        input.nodeLimit = uint64_t(budget) * uint64_t(NodeRate) / 100 + 1;
+        const uint64_t seconds = uint64_t(budget) / 100, rest = uint64_t(budget) % 100;
+        input.nodeLimit = seconds > UINT64_MAX / 2 / uint64_t(NodeRate)
+                              ? 0
+                              : seconds * uint64_t(NodeRate) + rest * uint64_t(NodeRate) / 100 + 1;
         input.budget = UNLIMITED_BUDGET;
     }
     input.strengthElo = XboardStrength();
