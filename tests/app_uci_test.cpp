@@ -208,8 +208,10 @@ TEST_F(Uci, MoveTimeIsSpentUnlessTheClockIsShorter) {
     PipedEngine engine(Exe(), dir);
     for (const Case &c : cases) {
         engine.Send("position startpos moves d2d4 d7d5 c2c4\n");
-        engine.Send(c.go);
+        // The clock starts before the "go" is sent: the engine may have read
+        // it before this thread runs again.
         auto start = std::chrono::steady_clock::now();
+        engine.Send(c.go);
         std::vector<std::string> lines = engine.ReadUntil("bestmove", REPLY_MS);
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
