@@ -368,21 +368,22 @@ TEST_F(Xboard, DepthLimitHoldsUntilNewGame) {
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }
 
-// "nps" counts the engine's time in nodes until "new": a minute at 1,000
-// nodes a second is 60,000 nodes, however fast the machine.
+// "nps" counts the engine's time in nodes until "new": a minute at 100 nodes
+// a second is 6,000 nodes, however fast the machine; a second of the wall
+// clock is many more, even under the sanitizer.
 TEST_F(Xboard, NodeRateCountsTimeInNodesUntilNewGame) {
     PipedEngine engine(dir + "/tarnvik", dir);
-    engine.Send("xboard\nprotover 2\npost\nst 60\nnps 1000\ne2e4\n");
+    engine.Send("xboard\nprotover 2\npost\nst 60\nnps 100\ne2e4\n");
     Lines lines = engine.ReadUntil("move ", REPLY_MS);
     ASSERT_TRUE(StartsWith(lines.back(), "move ")) << lines.back();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "feature nps=1"), lines.end());
     std::vector<Thinking> thinking = ThinkingLines(lines);
     ASSERT_FALSE(thinking.empty());
-    for (const Thinking &t : thinking) EXPECT_LE(t.nodes, 60001u);
-    engine.Send("new\nst 0.5\nd2d4\n");
+    for (const Thinking &t : thinking) EXPECT_LE(t.nodes, 6001u);
+    engine.Send("new\nst 1\nd2d4\n");
     thinking = ThinkingLines(engine.ReadUntil("move ", REPLY_MS));
     ASSERT_FALSE(thinking.empty());
-    EXPECT_GT(thinking.back().nodes, 60001u) << "the node rate holds only until new";
+    EXPECT_GT(thinking.back().nodes, 6001u) << "the node rate holds only until new";
     engine.Send("quit\n");
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
 }
