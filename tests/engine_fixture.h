@@ -32,15 +32,6 @@ inline const std::string PROMPTS = "# <help> - help \n# move: ? \n";
 inline const std::string START_OUTPUT = BANNER + HASH_LINES + PROMPTS;
 inline const std::string NO_LEARN_FILE = "# learn file notfound, load book-file \n";
 
-inline std::string ReadText(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteText(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
 inline bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 // Older than any write under way: a temporary that old was left by a killed write.
