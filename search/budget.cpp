@@ -39,6 +39,14 @@ constexpr int PLANNED_GAME_MOVES = 150;
 constexpr int MIN_MOVES_AHEAD = 10;
 // The part of the increment spent on the move that earns it.
 constexpr int64_t INCREMENT_PERCENT = 75;
+// A hard move may stretch to this many budgets, but to no more than this
+// share of the clock that stays free once the overhead of every move to come
+// is kept (with the increment's part). Unlike the budget's reserve, that
+// overhead is not capped at half the clock: where it takes the whole clock
+// there is no room to stretch, and a game whose every move reached its
+// ceiling still keeps its clock.
+constexpr int64_t CEILING_BUDGETS = 5;
+constexpr int64_t CEILING_CLOCK_SHARE = 4;
 
 int64_t Clamp(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : value > high ? high : value;
@@ -53,21 +61,22 @@ int64_t FixedTimeBudget(int64_t clockLeft, int64_t fixedTime, int64_t lagReserve
     return clockLeft > lagReserve ? clockLeft - lagReserve : 0;
 }
 
+// The moves after this one that are paid from the same clock: the rest of the
+// period, or in sudden death the rest of a long game, and at least a few.
+int64_t MovesAhead(int movesPerPeriod, int movesPlayed) {
+    if (movesPerPeriod > 0) return movesPerPeriod - movesPlayed % movesPerPeriod - 1;
+    const int64_t ahead = PLANNED_GAME_MOVES - 1 - int64_t(movesPlayed);
+    return ahead < MIN_MOVES_AHEAD ? MIN_MOVES_AHEAD : ahead;
+}
+
 // The clock less the lag reserve and the overhead the moves still to come
 // before the clock is refilled cannot pay from their own increment, shared
 // among the moves it must last.
 int64_t ClockBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                     int64_t lagReserve) {
-    int64_t share;       // the moves the free clock is divided among
-    int64_t movesAhead;  // moves after this one that are paid from the same clock
-    if (movesPerPeriod > 0) {
-        share = movesPerPeriod - movesPlayed % movesPerPeriod;
-        movesAhead = share - 1;
-    } else {
-        share = SUDDEN_DEATH_SHARE;
-        movesAhead = PLANNED_GAME_MOVES - 1 - int64_t(movesPlayed);
-        if (movesAhead < MIN_MOVES_AHEAD) movesAhead = MIN_MOVES_AHEAD;
-    }
+    // The moves the free clock is divided among.
+    const int64_t share = movesPerPeriod > 0 ? movesPerPeriod - movesPlayed % movesPerPeriod : SUDDEN_DEATH_SHARE;
+    const int64_t movesAhead = MovesAhead(movesPerPeriod, movesPlayed);
     int64_t freeClock = clockLeft - lagReserve;
     if (freeClock <= 0) return 0;
     // The overhead of the moves to come, less what their increments pay.
@@ -95,4 +104,22 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
                          ? FixedTimeBudget(clockLeft, fixedTime, lagReserve)
                          : ClockBudget(clockLeft, increment, movesPerPeriod, movesPlayed, lagReserve);
     return budget < SMALLEST_BUDGET ? SMALLEST_BUDGET : budget;
+}
+
+int64_t MoveCeiling(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
+                    int64_t fixedTime, int64_t lagReserve) {
+    const int64_t budget = MoveBudget(clockLeft, increment, movesPerPeriod, movesPlayed, fixedTime, lagReserve);
+    if (fixedTime > 0) return budget;
+    clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
+    increment = Clamp(increment, 0, MAX_CENTISECONDS);
+    if (movesPlayed < 0) movesPlayed = 0;
+    const int64_t movesAhead = MovesAhead(movesPerPeriod, movesPlayed);
+    const int64_t unpaid = increment < MOVE_OVERHEAD ? MOVE_OVERHEAD - increment : 0;
+    // movesAhead fits an int and unpaid is at most MOVE_OVERHEAD: no overflow.
+    const int64_t freeClock = clockLeft - lagReserve - movesAhead * unpaid;
+    if (freeClock <= 0) return budget;
+    int64_t ceiling = freeClock / CEILING_CLOCK_SHARE + Percent(increment, INCREMENT_PERCENT);
+    if (ceiling > budget * CEILING_BUDGETS) ceiling = budget * CEILING_BUDGETS;
+    if (ceiling > freeClock) ceiling = freeClock;
+    return ceiling > budget ? ceiling : budget;
 }

@@ -38,3 +38,12 @@ int64_t RepeatedControlBudget(int64_t clockLeft, int gamePly);
 // lagReserve is the reserve for the interface's lag.
 int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                    int64_t fixedTime, int64_t lagReserve = LAG_RESERVE);
+
+// The most the same move may take when it is hard (its best move keeps
+// changing), under the same clock: a few budgets, but at most a quarter of
+// what the clock holds beyond the lag reserve and the overhead of every move
+// to come (with the increment's part), and never less than the budget. A
+// fixed time is its own ceiling. The default search stretches toward it; the
+// classic search keeps to the budget.
+int64_t MoveCeiling(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
+                    int64_t fixedTime, int64_t lagReserve = LAG_RESERVE);

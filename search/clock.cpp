@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "search/control.h"
+#include "search/settings.h"
 #include "search/state.h"
+#include "search/strength.h"
 
 int64_t ReadClock() {
     auto since = std::chrono::steady_clock::now().time_since_epoch();
@@ -18,6 +20,16 @@ int64_t StopThreshold(int64_t budget) {
     // A positive budget must leave the search some time: truncated to 0, one
     // centisecond would stop it at the first clock reading, before any move is scored.
     return budget > 0 && threshold < 1 ? 1 : threshold;
+}
+
+int StretchesBudget() {
+    return Techniques.timeTargetPercent > 0 && !DecisionInput.spendWholeBudget &&
+           !StrengthIsLimited(DecisionInput.strengthElo) && DecisionInput.budgetCeiling > DecisionInput.budget;
+}
+
+int64_t HardStopAt() {
+    if (DecisionInput.spendWholeBudget) return DecisionInput.budget;
+    return StopThreshold(StretchesBudget() ? DecisionInput.budgetCeiling : DecisionInput.budget);
 }
 
 namespace {
@@ -53,8 +65,7 @@ int TestClock() {
     // kept from its CPU would otherwise play a move it never compared with
     // the others. Without any budget the first reading stops the search.
     const int64_t budget = DecisionInput.budget;
-    const int64_t threshold = DecisionInput.spendWholeBudget ? budget : StopThreshold(budget);
-    const int budgetSpent = now - ClockStart >= threshold && (CompletedDepth != 0 || budget <= 0);
+    const int budgetSpent = now - ClockStart >= HardStopAt() && (CompletedDepth != 0 || budget <= 0);
     // A stop request or node limit of the caller is one more reason to stop.
     if (CallerStopsSearch(now) || budgetSpent) {
         StopFlag = 1;

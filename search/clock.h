@@ -26,6 +26,17 @@ int64_t ReadClock();
 // but at least 1 for a positive budget.
 int64_t StopThreshold(int64_t budget);
 
+// 1 when the running decision follows the default time rule: its settings set
+// a target, its budget is a clock's share (not a fixed time spent whole, nor a
+// limited level's, which keeps the pace it was measured at) and its ceiling
+// lies beyond the budget.
+int StretchesBudget();
+
+// Elapsed centiseconds at which the running decision stops: its budget when
+// it is spent whole, else 95 % of the budget, or of the ceiling when the
+// decision stretches its budget.
+int64_t HardStopAt();
+
 // The clock reading and stop test behind CheckTime; sets StopFlag when the budget
 // is spent, and the node of the next reading. A helper thread reads no clock: it
 // publishes its node count and follows StopFlag.

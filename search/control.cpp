@@ -25,4 +25,7 @@ int CallerStopsSearch(int64_t now) {
     return 0;
 }
 
-void SetDecisionBudget(int64_t budget) { DecisionInput.budget = budget; }
+void SetDecisionBudget(int64_t budget, int64_t ceiling) {
+    DecisionInput.budget = budget;
+    DecisionInput.budgetCeiling = ceiling;
+}

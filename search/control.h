@@ -11,7 +11,8 @@
 // budget, moves ClockStart up to now so the budget counts from the release.
 int CallerStopsSearch(int64_t now);
 
-// The budget of the running decision, set by its caller while it holds the
-// search (a ponder search whose predicted move came): from the next clock
-// reading the search stops by it, counted from the end of the hold.
-void SetDecisionBudget(int64_t budget);
+// The budget of the running decision and its ceiling (SearchInput), set by its
+// caller while it holds the search (a ponder search whose predicted move
+// came): from the next clock reading the search stops by them, counted from
+// the end of the hold.
+void SetDecisionBudget(int64_t budget, int64_t ceiling);

@@ -351,9 +351,11 @@ int TakeBookMove(const SearchInput &input, int rootMoves, SearchResult *result) 
 // The best line of the last iteration that was not stopped (the main thread's).
 Move CompletedLine[ROOT_LINE_MOVES];
 
-// 1 when the iteration just completed ends the deepening: the budget would not
-// pay for the next one, or (in play) a mate is proven.
-int DeepeningEnds(int depth, int score) {
+// 1 when the iteration just completed ends the deepening: the time rule says
+// no further iteration is worth its cost, or (in play) a mate is proven.
+// changeWeight counts the recent changes of the best move (100 for one in
+// this iteration, half of that for the one before, and so on).
+int DeepeningEnds(int depth, int score, int changeWeight) {
     if (depth <= STOP_TEST_DEPTH) return 0;
     if (!DecisionInput.pastMate) {
         if (score > MATE_BOUND) return 1;
@@ -361,7 +363,15 @@ int DeepeningEnds(int depth, int score) {
     }
     // The budget as it stands now: a caller may set it while it holds the search.
     if (DecisionInput.spendWholeBudget) return 0;
-    return double(ClockNow - ClockStart) * TIME_FACTOR > double(DecisionInput.budget);
+    const double elapsed = double(ClockNow - ClockStart), budget = double(DecisionInput.budget);
+    // The default rule: a share of the budget, more while the best move is unsettled.
+    if (StretchesBudget()) {
+        const double share = Techniques.timeTargetPercent / 100.0 *
+                             (1.0 + Techniques.timeChangePercent / 100.0 * changeWeight / 100.0);
+        return elapsed > budget * share;
+    }
+    // The classic rule: the next iteration would not end within the budget.
+    return elapsed * TIME_FACTOR > budget;
 }
 
 // Iterative deepening from the first iteration to last, each with its root
@@ -373,6 +383,8 @@ int Deepen(int last, const StrengthPlan &plan, int lines, int shown) {
     CompletedLine[0] = 0;
     const int limited = plan.candidates > 0;
     int bound = ExactScore;
+    Move previousBest = 0;
+    int changeWeight = 0;
     for (int d = FIRST_ITERATION; d <= last; ++d) {
         if (CheckTime()) break;
         IterationDepth = d;
@@ -381,13 +393,15 @@ int Deepen(int last, const StrengthPlan &plan, int lines, int shown) {
         if (!StopFlag) {
             CompletedDepth = d;
             std::memcpy(CompletedLine, BestLine, sizeof CompletedLine);
+            changeWeight = changeWeight / 2 + (previousBest != 0 && BestMove != previousBest ? 100 : 0);
+            previousBest = BestMove;
         }
         if (lines > 1 && BestMove != 0 && !StopFlag) SearchFurtherLines(d, root, lines, shown);
         if (limited && !StopFlag) {
             KeepStrengthCandidates(lines);
             if (TotalNodes() >= plan.nodes) break;
         }
-        if (DeepeningEnds(d, s)) break;
+        if (DeepeningEnds(d, s, changeWeight)) break;
     }
     return bound;
 }

@@ -93,6 +93,8 @@ struct SearchInput {
                            // the millisecond); 0: a clock's share, left early when the next
                            // iteration would not fit
     int classicSearch;     // 1: the classic alpha-beta search, without the default search's additions
+    int64_t budgetCeiling;  // centiseconds a hard move may stretch to under a clock (MoveCeiling), read
+                            // by the default search's time rule; not above budget: the budget is the limit
 };
 
 // Where the move of a decision came from.

@@ -28,6 +28,16 @@ struct SearchSettings {
     int reductionBase;
     // The null move's reduction grows by a ply every so many plies of depth.
     int nullDepthDivisor;  // 0: off, the classic fixed reduction
+    // The time rule under a clock. The classic rule begins an iteration while
+    // it may still end within the move's budget and stops at the budget. With
+    // a target set, the budget is a target instead: no iteration begins once
+    // this share of it has passed, a share that grows while the best move
+    // keeps changing (by timeChangePercent of itself for a change in the
+    // iteration just completed, half that for one in the iteration before, and
+    // so on), and the search stops at the move's ceiling
+    // (SearchInput::budgetCeiling).
+    int timeTargetPercent;  // 0: the classic rule
+    int timeChangePercent;
 };
 
 inline constexpr SearchSettings CLASSIC_SEARCH = {};
@@ -41,6 +51,8 @@ inline constexpr SearchSettings DEFAULT_SEARCH = {
     .reductionDivisor = 0,
     .reductionBase = 169,
     .nullDepthDivisor = 0,
+    .timeTargetPercent = 60,
+    .timeChangePercent = 100,
 };
 
 // The settings of the decision under way: shared by every search thread,

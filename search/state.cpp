@@ -25,6 +25,7 @@ SearchInput DecisionInput = {
     .pastMate = 0,
     .spendWholeBudget = 0,
     .classicSearch = 0,
+    .budgetCeiling = 0,
 };
 SearchSettings Techniques = DEFAULT_SEARCH;
 int64_t ClockStart = 0;

@@ -67,6 +67,8 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
         {"nothing beyond the lag reserve", 21, 0, 0, 0, 0, 1},
         {"10 s, first move", 1000, 0, 0, 0, 0, (1000 - 20) / 2 / 30},
         {"10 s, 40 moves made, 4 s left", 400, 0, 0, 40, 0, (400 - 20) / 2 / 30},
+        // No room: the budget.
+        {"a period's last move", 800, 0, 40, 39, 0, 780},
         {"3 s, first move", 300, 0, 0, 0, 0, (300 - 20) / 2 / 30},
         {"1.5 s, first move", 150, 0, 0, 0, 0, (150 - 20) / 2 / 30},
         {"1 s, first move", 100, 0, 0, 0, 0, (100 - 20) / 2 / 30},
@@ -137,11 +139,41 @@ TEST(MoveBudget, EveryClockOfTwoCentisecondsBuysASearchThatStopsInTime) {
                 }
                 ASSERT_GE(budget, 1);
                 ASSERT_LT(StopThreshold(budget), clock);
+                const int64_t ceiling =
+                    MoveCeiling(clock, c.increment, c.movesPerPeriod, c.movesPlayed, c.fixedTime, lag);
+                ASSERT_GE(ceiling, budget);
+                ASSERT_LT(StopThreshold(ceiling), clock);
                 if (c.fixedTime == 0) {
                     ASSERT_LE(budget, clock - lag > 1 ? clock - lag : 1);
                 }
             }
         }
+    }
+}
+
+// MoveCeiling(clock, increment, moves per period, moves played, fixed time).
+TEST(MoveCeiling, StretchesTheBudgetWhereTheClockAffordsIt) {
+    const BudgetCase cases[] = {
+        // Five budgets, or a quarter of the clock beyond the lag reserve and
+        // 5 cs for each move to come, whichever is less.
+        {"1 min, first move", 6000, 0, 0, 0, 0, 5 * ((6000 - 20 - 149 * 5) / 30)},
+        {"2 min + 1 s", 12000, 100, 0, 0, 0, 5 * ((12000 - 20) / 30 + 75)},
+        {"40 in 1 min, first move", 6000, 0, 40, 0, 0, 5 * ((6000 - 20 - 39 * 5) / 40)},
+        {"10 s + 0.1 s, first move", 1000, 10, 0, 0, 0, 5 * ((1000 - 20) / 30 + 7)},
+        {"15 s left at move 60", 1500, 0, 0, 60, 0, 5 * ((1500 - 20 - 89 * 5) / 30)},
+        {"10 s, first move", 1000, 0, 0, 0, 0, (1000 - 20 - 149 * 5) / 4},
+        // No room: the budget.
+        {"a period's last move", 800, 0, 40, 39, 0, 780},
+        {"3 s, first move", 300, 0, 0, 0, 0, (300 - 20) / 2 / 30},
+        {"3 s + 0.03 s, the overhead not paid", 300, 3, 0, 0, 0, (300 - 20) / 30 + 2},
+        {"st 2", 10000, 0, 0, 0, 200, 200},
+        {"1 cs", 1, 0, 0, 0, 0, 0},
+        {"negative everything", -5, -100, -3, -7, -9, 0},
+        {"huge clock", INT64_MAX, INT64_MAX, 0, 0, 0, 100000000000000LL - 20},
+    };
+    for (const BudgetCase &c : cases) {
+        EXPECT_EQ(MoveCeiling(c.clock, c.increment, c.movesPerPeriod, c.movesPlayed, c.fixedTime), c.budget)
+            << c.what;
     }
 }
 
@@ -152,7 +184,8 @@ TEST(MoveBudget, EveryClockOfTwoCentisecondsBuysASearchThatStopsInTime) {
 // for a whole game keeps at most half its clock for 150 moves of overhead, so
 // it is charged 3; the fast ones 1 cs: about what a move costs beyond its
 // thinking when the machine is busy, and more than twice what it costs on an
-// idle one. Times in tenths of a centisecond.
+// idle one. Nor does a game in which every move is hard and takes 95 % of its
+// ceiling, charged 1 cs a move. Times in tenths of a centisecond.
 TEST(MoveBudget, WholeGamesNeverPassTheClock) {
     struct Control {
         int64_t base, increment;
@@ -161,17 +194,21 @@ TEST(MoveBudget, WholeGamesNeverPassTheClock) {
     } controls[] = {{6000, 0, 0, 5},  {1500, 0, 0, 3}, {12000, 100, 0, 5}, {6000, 0, 40, 5},
                     {1000, 0, 40, 5}, {300, 50, 0, 5}, {1000, 0, 0, 1},    {300, 0, 0, 1},
                     {200, 2, 0, 1},   {100, 1, 0, 1},  {800, 8, 0, 1},     {500, 0, 40, 1}};
-    for (const Control &c : controls) {
-        int64_t clock = c.base * 10;
-        for (int played = 0; played < 150; played++) {
-            int64_t budget = MoveBudget(clock / 10, c.increment, c.movesPerPeriod, played, 0);
-            ASSERT_GE(budget, 0);
-            const int64_t search = budget == 1 ? 5 : budget * 95 / 100 * 10;
-            clock -= search + c.overhead * 10;
-            ASSERT_GT(clock, 0) << c.base << "+" << c.increment << " per " << c.movesPerPeriod << " at move "
-                                << played;
-            clock += c.increment * 10;
-            if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base * 10;
+    for (const int hard : {0, 1}) {
+        for (const Control &c : controls) {
+            const int64_t overhead = hard ? 1 : c.overhead;
+            int64_t clock = c.base * 10;
+            for (int played = 0; played < 150; played++) {
+                int64_t budget = hard ? MoveCeiling(clock / 10, c.increment, c.movesPerPeriod, played, 0)
+                                      : MoveBudget(clock / 10, c.increment, c.movesPerPeriod, played, 0);
+                ASSERT_GE(budget, 0);
+                const int64_t search = budget == 1 ? 5 : budget * 95 / 100 * 10;
+                clock -= search + overhead * 10;
+                ASSERT_GT(clock, 0) << (hard ? "every move hard, " : "") << c.base << "+" << c.increment
+                                    << " per " << c.movesPerPeriod << " at move " << played;
+                clock += c.increment * 10;
+                if (c.movesPerPeriod > 0 && (played + 1) % c.movesPerPeriod == 0) clock += c.base * 10;
+            }
         }
     }
 }

@@ -152,6 +152,19 @@ int64_t BudgetFor(const GoLimits &limits) {
     return START_BUDGET;  // a bare "go": the budget tarnvik has before any clock command
 }
 
+// How far a hard move may stretch its budget under the GUI's clock; a fixed
+// time, a depth, node or mate search, or a bare "go" keep to the budget.
+int64_t CeilingFor(const GoLimits &limits) {
+    const int side = Pos.side;
+    if (limits.moveTime >= 0 || limits.clock[side] < 0) return 0;
+    int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
+    if (limits.movesToGo > 0) {
+        int movesToGo = limits.movesToGo < 1000 ? int(limits.movesToGo) : 1000;
+        return MoveCeiling(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
+    }
+    return MoveCeiling(left, increment, 0, GamePlyCount() / 2, 0, OverheadCentiseconds());
+}
+
 // A "movetime" no shorter clock bounds: the time is the GUI's to give, and a
 // search that stopped at 95 % of it, or left an iteration unstarted, would
 // waste what it was given.
@@ -314,6 +327,7 @@ void Go(char *rest, uint64_t goNumber) {
     ShownRootMove = 0;
 
     SearchInput input = PlayInput(BudgetFor(limits));
+    input.budgetCeiling = CeilingFor(limits);
     // Analysis wants the search, not a book move.
     input.useBook = Settings.ownBook && !limits.infinite;
     input.playStyle = Settings.playStyle;

@@ -120,7 +120,7 @@ void TakePonderHit() {
     PonderHit = 1;
     OwnSearch = SearchBegins();
     TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
-    SetDecisionBudget(TimePerMove);
+    SetDecisionBudget(TimePerMove, CeilingAtTurn(Control, GamePlyCount()));
     ShowLatestLine(ReportedLine[0]);
 }
 
@@ -257,7 +257,9 @@ void EngineTurn(bool afterUserMove) {
     TimePerMove = BudgetAtTurn(&Control, GamePlyCount(), TimePerMove);
     OwnSearch = SearchBegins();
     ReportedLine[0] = 0;
-    int found = ChooseMove(XboardInput(TimePerMove), &result);
+    SearchInput input = XboardInput(TimePerMove);
+    input.budgetCeiling = CeilingAtTurn(Control, GamePlyCount());
+    int found = ChooseMove(input, &result);
     SearchEnds(OwnSearch);
     if (!found || result.move == 0) {
         if (afterUserMove && SideToMoveIsMated()) std::printf("congratulations!\n");

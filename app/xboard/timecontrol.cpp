@@ -162,6 +162,12 @@ int64_t BudgetAtTurn(TimeControl *control, int gamePly, int64_t budget) {
     return ControlBudget(*control, control->clockLeft, gamePly > 0 ? gamePly / 2 : 0);
 }
 
+int64_t CeilingAtTurn(const TimeControl &control, int gamePly) {
+    if (control.kind != LevelControl) return 0;
+    return MoveCeiling(control.clockLeft, control.increment, control.movesPerPeriod, gamePly > 0 ? gamePly / 2 : 0,
+                       0);
+}
+
 const char *BudgetWarning(int64_t budget) {
     if (budget < SHORT_BUDGET) return "# warning:  time is < 3 sec \n";
     if (budget > LONG_BUDGET) return "# warning:  time is > 5 min \n";

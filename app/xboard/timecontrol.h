@@ -46,5 +46,10 @@ int64_t BudgetAtTime(TimeControl *control, int64_t clockLeft, int gamePly);
 // the last "time" under the control in force, once; otherwise budget as it is.
 int64_t BudgetAtTurn(TimeControl *control, int gamePly, int64_t budget);
 
+// How far a hard move may stretch its budget at the engine's turn, from the
+// same reading of the clock as its budget; 0 (the budget is the limit) but
+// under a "level".
+int64_t CeilingAtTurn(const TimeControl &control, int gamePly);
+
 // The warning line for a budget a person should know about, or null.
 const char *BudgetWarning(int64_t budget);
