@@ -46,8 +46,9 @@
 #   -stockfish ELO  the opponent is Stockfish at that strength (UCI_LimitStrength,
 #          through polyglot) instead of Fairy-Max
 #   -opponent  fairymax (the default), stockfish (at full strength unless set
-#          otherwise), or tarnvik: a second copy of the engine under test, in
-#          the same protocol, named "opponent" in the games (self-play)
+#          otherwise), phalanx (an xboard engine with its own book), or
+#          tarnvik: a second copy of the engine under test, in the same
+#          protocol, named "opponent" in the games (self-play)
 #   -first-options / -second-options LIST  option settings for tarnvik / the
 #          opponent, as xboard's -firstOptions / -secondOptions take them:
 #          NAME=VALUE,NAME=VALUE (a check is 1 or 0), e.g. a calibration run:
@@ -126,8 +127,9 @@ while [ $# -gt 0 ]; do
       case "$2" in
         fairymax) opponent=Fairy-Max opponentFlags=(-scp fairymax) selfPlay=0 ;;
         stockfish) opponent=Stockfish opponentFlags=(-scp stockfish -sUCI) selfPlay=0 ;;
+        phalanx) opponent=Phalanx opponentFlags=(-scp phalanx) selfPlay=0 ;;
         tarnvik) opponent=opponent selfPlay=1 ;;
-        *) echo "unknown opponent $2 (fairymax, stockfish or tarnvik)" >&2; exit 1 ;;
+        *) echo "unknown opponent $2 (fairymax, stockfish, phalanx or tarnvik)" >&2; exit 1 ;;
       esac
       baseline=""
       shift 2 ;;
@@ -195,6 +197,7 @@ command -v xvfb-run >/dev/null 2>&1 || need+=(xvfb xauth)
 [ -x /usr/games/xboard ] || command -v xboard >/dev/null 2>&1 || need+=(xboard)
 [ "$opponent" != Fairy-Max ] || [ -x /usr/games/fairymax ] || command -v fairymax >/dev/null 2>&1 || need+=(fairymax)
 [ "$opponent" != Stockfish ] || [ -x /usr/games/stockfish ] || command -v stockfish >/dev/null 2>&1 || need+=(stockfish)
+[ "$opponent" != Phalanx ] || [ -x /usr/games/phalanx ] || command -v phalanx >/dev/null 2>&1 || need+=(phalanx)
 [ "$uci" -eq 0 ] && [ "$opponent" != Stockfish ] || [ -x /usr/games/polyglot ] || command -v polyglot >/dev/null 2>&1 || need+=(polyglot)
 [ ${#sprt[@]} -eq 0 ] || command -v python3 >/dev/null 2>&1 || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
