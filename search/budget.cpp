@@ -75,7 +75,8 @@ int64_t MovesAhead(int movesPerPeriod, int movesPlayed) {
 int64_t ClockBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                     int64_t lagReserve) {
     // The moves the free clock is divided among.
-    const int64_t share = movesPerPeriod > 0 ? movesPerPeriod - movesPlayed % movesPerPeriod : SUDDEN_DEATH_SHARE;
+    const int64_t share =
+        movesPerPeriod > 0 ? movesPerPeriod - movesPlayed % movesPerPeriod : SUDDEN_DEATH_SHARE;
     const int64_t movesAhead = MovesAhead(movesPerPeriod, movesPlayed);
     int64_t freeClock = clockLeft - lagReserve;
     if (freeClock <= 0) return 0;
@@ -108,7 +109,8 @@ int64_t MoveBudget(int64_t clockLeft, int64_t increment, int movesPerPeriod, int
 
 int64_t MoveCeiling(int64_t clockLeft, int64_t increment, int movesPerPeriod, int movesPlayed,
                     int64_t fixedTime, int64_t lagReserve) {
-    const int64_t budget = MoveBudget(clockLeft, increment, movesPerPeriod, movesPlayed, fixedTime, lagReserve);
+    const int64_t budget =
+        MoveBudget(clockLeft, increment, movesPerPeriod, movesPlayed, fixedTime, lagReserve);
     if (fixedTime > 0) return budget;
     clockLeft = Clamp(clockLeft, 0, MAX_CENTISECONDS);
     increment = Clamp(increment, 0, MAX_CENTISECONDS);

@@ -24,7 +24,8 @@ int64_t StopThreshold(int64_t budget) {
 
 int StretchesBudget() {
     return Techniques.timeTargetPercent > 0 && !DecisionInput.spendWholeBudget &&
-           !StrengthIsLimited(DecisionInput.strengthElo) && DecisionInput.budgetCeiling > DecisionInput.budget;
+           !StrengthIsLimited(DecisionInput.strengthElo) &&
+           DecisionInput.budgetCeiling > DecisionInput.budget;
 }
 
 int64_t HardStopAt() {

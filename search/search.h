@@ -89,10 +89,10 @@ struct SearchInput {
                       // done early, waits for a share of it, as a player would
     int pastMate;     // 1: a proven mate does not end the deepening (analysis, depth, node and mate
                       // searches); 0: a game move is decided once a mate is proven
-    int spendWholeBudget;  // 1: a fixed time, spent to its end (the caller may stop the search sooner to
-                           // the millisecond); 0: a clock's share, left early when the next
-                           // iteration would not fit
-    int classicSearch;     // 1: the classic alpha-beta search, without the default search's additions
+    int spendWholeBudget;   // 1: a fixed time, spent to its end (the caller may stop the search sooner to
+                            // the millisecond); 0: a clock's share, left early as the time
+                            // rule says
+    int classicSearch;      // 1: the classic alpha-beta search, without the default search's additions
     int64_t budgetCeiling;  // centiseconds a hard move may stretch to under a clock (MoveCeiling), read
                             // by the default search's time rule; not above budget: the budget is the limit
 };

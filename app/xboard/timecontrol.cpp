@@ -164,8 +164,8 @@ int64_t BudgetAtTurn(TimeControl *control, int gamePly, int64_t budget) {
 
 int64_t CeilingAtTurn(const TimeControl &control, int gamePly) {
     if (control.kind != LevelControl) return 0;
-    return MoveCeiling(control.clockLeft, control.increment, control.movesPerPeriod, gamePly > 0 ? gamePly / 2 : 0,
-                       0);
+    return MoveCeiling(control.clockLeft, control.increment, control.movesPerPeriod,
+                       gamePly > 0 ? gamePly / 2 : 0, 0);
 }
 
 const char *BudgetWarning(int64_t budget) {
