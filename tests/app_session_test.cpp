@@ -263,8 +263,9 @@ TEST_F(Engine, TheClockControlSetsTheThinkingTime) {
     } cases[] = {
         // Without the control, "time 200" would give 5 centiseconds.
         {"st 2 and time 200", "st 2\nnew\n" + middleGame + "time 200\notim 200\ngo\n", 21, 190},
-        // Sudden death with a minute left: (6000 - 20 - 149 * 5) / 30 = 174.
-        {"1 minute, sudden death", "level 0 1 0\nnew\n" + middleGame + "time 6000\notim 6000\ngo\n", 0, 174},
+        // Sudden death with a minute left: a budget of (6000 - 20 - 149 * 5) / 30 = 174,
+        // which the default search may stretch on a hard move to five times that.
+        {"1 minute, sudden death", "level 0 1 0\nnew\n" + middleGame + "time 6000\notim 6000\ngo\n", 0, 870},
         // An increment larger than a nearly empty clock: (50 - 20) at most.
         {"clock below the increment", "level 0 2 3\n" + middleGame + "time 50\ngo\n", 0, 30},
     };
