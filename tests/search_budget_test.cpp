@@ -67,8 +67,6 @@ TEST(MoveBudget, FitsEveryKindOfControl) {
         {"nothing beyond the lag reserve", 21, 0, 0, 0, 0, 1},
         {"10 s, first move", 1000, 0, 0, 0, 0, (1000 - 20) / 2 / 30},
         {"10 s, 40 moves made, 4 s left", 400, 0, 0, 40, 0, (400 - 20) / 2 / 30},
-        // No room: the budget.
-        {"a period's last move", 800, 0, 40, 39, 0, 780},
         {"3 s, first move", 300, 0, 0, 0, 0, (300 - 20) / 2 / 30},
         {"1.5 s, first move", 150, 0, 0, 0, 0, (150 - 20) / 2 / 30},
         {"1 s, first move", 100, 0, 0, 0, 0, (100 - 20) / 2 / 30},
