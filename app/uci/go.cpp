@@ -125,6 +125,20 @@ int64_t MoveTimeDeadline(int64_t moveTime) {
     return moveTime > reserve ? moveTime - reserve : 0;
 }
 
+// One of the clock's rules (MoveBudget or MoveCeiling) applied to the clock
+// of the side to move, its increment and its moves to go.
+using ClockRule = int64_t (*)(int64_t, int64_t, int, int, int64_t, int64_t);
+int64_t UnderClock(const GoLimits &limits, ClockRule rule) {
+    const int side = Pos.side;
+    int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
+    if (limits.movesToGo > 0) {
+        int movesToGo = limits.movesToGo < 1000 ? int(limits.movesToGo) : 1000;
+        return rule(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
+    }
+    // The moves this side has made since the game's start position.
+    return rule(left, increment, 0, GamePlyCount() / 2, 0, OverheadCentiseconds());
+}
+
 // The budget of this search in centiseconds, held or not.
 int64_t BudgetFor(const GoLimits &limits) {
     int side = Pos.side;
@@ -139,15 +153,7 @@ int64_t BudgetFor(const GoLimits &limits) {
         if (limits.clock[side] < 0 || limits.clock[side] >= limits.moveTime) return fixed + 1;
         return MoveBudget(Centiseconds(limits.clock[side]), 0, 0, 0, fixed, OverheadCentiseconds());
     }
-    if (limits.clock[side] >= 0) {
-        int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
-        if (limits.movesToGo > 0) {
-            int movesToGo = limits.movesToGo < 1000 ? int(limits.movesToGo) : 1000;
-            return MoveBudget(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
-        }
-        // The moves this side has made since the game's start position.
-        return MoveBudget(left, increment, 0, GamePlyCount() / 2, 0, OverheadCentiseconds());
-    }
+    if (limits.clock[side] >= 0) return UnderClock(limits, MoveBudget);
     if (limits.depth > 0 || limits.nodes > 0 || limits.mate > 0 || limits.infinite) return UNLIMITED_BUDGET;
     return START_BUDGET;  // a bare "go": the budget tarnvik has before any clock command
 }
@@ -155,14 +161,8 @@ int64_t BudgetFor(const GoLimits &limits) {
 // How far a hard move may stretch its budget under the GUI's clock; a fixed
 // time, a depth, node or mate search, or a bare "go" keep to the budget.
 int64_t CeilingFor(const GoLimits &limits) {
-    const int side = Pos.side;
-    if (limits.moveTime >= 0 || limits.clock[side] < 0) return 0;
-    int64_t left = Centiseconds(limits.clock[side]), increment = Centiseconds(limits.increment[side]);
-    if (limits.movesToGo > 0) {
-        int movesToGo = limits.movesToGo < 1000 ? int(limits.movesToGo) : 1000;
-        return MoveCeiling(left, increment, movesToGo, 0, 0, OverheadCentiseconds());
-    }
-    return MoveCeiling(left, increment, 0, GamePlyCount() / 2, 0, OverheadCentiseconds());
+    if (limits.moveTime >= 0 || limits.clock[Pos.side] < 0) return 0;
+    return UnderClock(limits, MoveCeiling);
 }
 
 // A "movetime" no shorter clock bounds: the time is the GUI's to give, and a
