@@ -258,7 +258,12 @@ TEST_F(Xboard, AnalysisGoesOnThroughSettingsAndShowsMatesAsMates) {
         {Text("setboard k7/8/2K5/8/8/8/8/7R w - - 0 1\nping 6\n"), "pong 6", KeepLines(&atPong)},
         {StatusAfter(500000), "stat01: ",
          [&atPong](const Lines &lines, long) {
-             std::vector<Thinking> thinking = ThinkingLines(Joined(atPong, lines));
+             // A line ending in "!" is a lower bound (a fail-high at the mate
+             // bound before its re-search), which a slow build may show last.
+             Lines exact;
+             for (const std::string &line : Joined(atPong, lines))
+                 if (line.empty() || line.back() != '!') exact.push_back(line);
+             std::vector<Thinking> thinking = ThinkingLines(exact);
              ASSERT_FALSE(thinking.empty());
              EXPECT_EQ(thinking.back().score, 100002) << "mate in 2";
          }},
