@@ -281,7 +281,11 @@ int AlphaBeta(int alpha, int beta, int depth, NodeFlags node, Move *line, Move h
         bestMove = m;
         alpha = score;
         if (MoveTo(m) != prevTo) Killer[ply] = m;
-        if (score >= beta) break;
+        if (score >= beta) {
+            if (Techniques.counterMoveKey > 0 && !(m & (CAPTURE | PROMOTION)))
+                if (Move *slot = CounterSlot()) *slot = m;
+            break;
+        }
         UpdateLine(line, localLine, m);
         LineKiller[ply] = m;
     } while (NextMove(picker, &m));

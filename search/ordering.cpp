@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "search/search.h"
+#include "search/settings.h"
 #include "search/state.h"
 
 namespace {
@@ -51,6 +52,8 @@ void KeyGood(MovePicker &p) {
     int prevTo = PreviousTo();
     p.killer = Killer[searchPly];
     p.lineKiller = LineKiller[searchPly];
+    const Move *counter = Techniques.counterMoveKey > 0 ? CounterSlot() : nullptr;
+    p.counter = counter ? *counter : 0;
     int front = p.next;
     for (int i = p.next; i < p.end; ++i) {
         Move m = MoveStack.moves[i];
@@ -58,6 +61,7 @@ void KeyGood(MovePicker &p) {
         if (m == p.hashMove) key += HASH_MOVE_BONUS;
         if (m == p.killer) key += KILLER_BONUS;
         if (m == p.lineKiller) key += LINE_KILLER_BONUS;
+        if (m == p.counter && key == 0) key = Techniques.counterMoveKey;
         if (key > 0) {
             MoveStack.moves[i] = MoveStack.moves[front];
             MoveStack.moves[front] = m;
@@ -262,4 +266,5 @@ void InsertLine(const Move *line) {
 void ClearKillers() {
     std::memset(Killer, 0, sizeof Killer);
     std::memset(LineKiller, 0, sizeof LineKiller);
+    std::memset(CounterMove, 0, sizeof CounterMove);
 }

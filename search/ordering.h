@@ -49,6 +49,7 @@ struct MovePicker {
     Move hashMove;     // input
     Move killer;
     Move lineKiller;
+    Move counter;
     const LineNode *lineCursor;
     Move hintMove;  // input
 };
@@ -71,11 +72,20 @@ inline MovePicker NewMovePicker(int onLine, Move hashMove, Move hintMove) {
     return p;
 }
 
-// The to-square of the move that led to the current node; 0 at the start of
-// the history and after a null move.
-inline int PreviousTo() {
+// The move that led to the current node; 0 at the start of the history and
+// after a null move.
+inline Move PreviousMove() {
     int i = Pos.gamePly + searchPly - 1;
-    return i < 0 ? 0 : MoveTo(Pos.moveHistory[i]);
+    return i < 0 ? 0 : Pos.moveHistory[i];
+}
+
+// Its to-square; 0 where there is no such move.
+inline int PreviousTo() { return MoveTo(PreviousMove()); }
+
+// The counter-move slot of the reply to the move that led here; none after a null move.
+inline Move *CounterSlot() {
+    const Move previous = PreviousMove();
+    return previous == 0 ? nullptr : &CounterMove[Pos.side][MovePiece(previous)][MoveTo(previous)];
 }
 
 // Key of a capture or promotion before hash-move and killer terms; shared with Quiesce.

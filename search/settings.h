@@ -28,6 +28,11 @@ struct SearchSettings {
     int reductionBase;
     // The null move's reduction grows by a ply every so many plies of depth.
     int nullDepthDivisor;  // 0: off, the classic fixed reduction
+    // Counter moves: the quiet move that last refuted the opponent's previous
+    // move (its piece and square) is tried after the captures and killers,
+    // with this ordering key (below every capture, at least 994, and the line
+    // killer, 990).
+    int counterMoveKey;  // 0: off
     // The time rule under a clock. The classic rule begins an iteration while
     // it may still end within the move's budget and stops at the budget. With
     // a target set, the budget is a target instead: no iteration begins once
@@ -51,6 +56,7 @@ inline constexpr SearchSettings DEFAULT_SEARCH = {
     .reductionDivisor = 0,
     .reductionBase = 169,
     .nullDepthDivisor = 0,
+    .counterMoveKey = 0,
     .timeTargetPercent = 60,
     .timeChangePercent = 100,
 };

@@ -75,6 +75,7 @@ constinit thread_local int32_t ReducedSearch = 0;
 
 constinit thread_local Move Killer[KILLER_SLOTS] = {};
 constinit thread_local Move LineKiller[KILLER_SLOTS] = {};
+constinit thread_local Move CounterMove[2][8][64] = {};
 constinit thread_local int32_t HistoryTable[2][8][64] = {};
 constinit thread_local LineTreeRecord LineTree = {};
 

@@ -129,6 +129,9 @@ extern constinit thread_local int32_t ReducedSearch;   // inside a reduced null-
 // Move-ordering memory.
 extern constinit thread_local Move Killer[KILLER_SLOTS];      // per ply: the last quiet move that cut off
 extern constinit thread_local Move LineKiller[KILLER_SLOTS];  // per ply: the last cut-off move of a line
+// Side to move, then the piece and to-square of the move before: the quiet
+// reply that last cut off after it.
+extern constinit thread_local Move CounterMove[2][8][64];
 // Side to move, piece (promoted piece), to-square; aged between decisions.
 extern constinit thread_local int32_t HistoryTable[2][8][64];
 extern constinit thread_local LineTreeRecord
